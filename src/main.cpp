@@ -1,0 +1,131 @@
+// numtail: asks for the name of a text file and writes "output.txt", in
+// which every line of the file has its numbers moved to the end.
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "UQueue.h"
+#include "os.h"
+#include "rearrange.h"
+#include "textfile.h"
+
+namespace {
+
+// The dialogue, in code page 1251.
+// "Введите имя текстового файла: "
+constexpr char kPrompt[] =
+    "\xC2\xE2\xE5\xE4\xE8\xF2\xE5\x20\xE8\xEC\xFF\x20\xF2\xE5\xEA\xF1\xF2\xEE\xE2\xEE\xE3\xEE"
+    "\x20\xF4\xE0\xE9\xEB\xE0\x3A\x20";
+// "Имя файла пусто"
+constexpr char kEmptyName[] = "\xC8\xEC\xFF\x20\xF4\xE0\xE9\xEB\xE0\x20\xEF\xF3\xF1\xF2\xEE";
+// "Такого файла не существует!"
+constexpr char kNoSuchFile[] =
+    "\xD2\xE0\xEA\xEE\xE3\xEE\x20\xF4\xE0\xE9\xEB\xE0\x20\xED\xE5\x20\xF1\xF3\xF9\xE5\xF1\xF2"
+    "\xE2\xF3\xE5\xF2\x21";
+// "Текстовый файл открыт, обработка... "
+constexpr char kPassBegins[] =
+    "\xD2\xE5\xEA\xF1\xF2\xEE\xE2\xFB\xE9\x20\xF4\xE0\xE9\xEB\x20\xEE\xF2\xEA\xF0\xFB\xF2\x2C"
+    "\x20\xEE\xE1\xF0\xE0\xE1\xEE\xF2\xEA\xE0\x2E\x2E\x2E\x20";
+
+constexpr char kOutputName[] = "output.txt";
+
+// Values that tell the failed test apart in the failure report.
+constexpr std::uint32_t kSitePrompt = 0x00002B10;
+constexpr std::uint32_t kSitePromptFlush = 0x00002B24;
+constexpr std::uint32_t kSiteReadName = 0x00002B3C;
+constexpr std::uint32_t kSiteEmptyName = 0x00002B58;
+constexpr std::uint32_t kSiteNoSuchFile = 0x00002B74;
+constexpr std::uint32_t kSiteOpenInput = 0x00002B90;
+constexpr std::uint32_t kSiteCreateOutput = 0x00002BA8;
+constexpr std::uint32_t kSitePassBegins = 0x00002BC4;
+constexpr std::uint32_t kSitePassBeginsFlush = 0x00002BD8;
+constexpr std::uint32_t kSiteEof = 0x00002BF0;
+constexpr std::uint32_t kSiteReadLine = 0x00002C0C;
+constexpr std::uint32_t kSiteLineEnd = 0x00002C28;
+constexpr std::uint32_t kSiteCloseInput = 0x00002C44;
+constexpr std::uint32_t kSiteCloseOutput = 0x00002C5C;
+constexpr std::uint32_t kSiteCloseConsole = 0x00002C78;
+constexpr std::uint32_t kSiteOutOfMemory = 0x00002C94;
+
+// The program-wide state, zero-filled at start.
+TTextFile InputFile;
+TTextFile OutputFile;
+std::string FileName;
+std::string Line;
+TQueue Queue;
+
+void OutOfMemory() { FailRun("EOutOfMemory", "Out of memory", kSiteOutOfMemory); }
+
+void WriteMessage(const char* Text, bool EndLine, std::uint32_t Site) {
+  TTextFile& Out = StandardOutput();
+  Write(Out, Text, std::strlen(Text));
+  if (EndLine) WriteLineEnd(Out);
+  EndWrite(Out);
+  IOCheck(Site);
+}
+
+void FlushConsole(std::uint32_t Site) {
+  Flush(StandardOutput());
+  IOCheck(Site);
+}
+
+// A name that cannot name a file: too long for a text file's name field, or
+// holding a NUL byte, which would cut it short.
+bool CanNameFile(const std::string& Name) {
+  return Name.size() <= kMaxFileName && Name.find('\0') == std::string::npos;
+}
+
+[[noreturn]] void EndRun() {
+  CloseFile(StandardOutput());
+  IOCheck(kSiteCloseConsole);
+  os::ExitProcess(0);
+}
+
+}  // namespace
+
+int main() {
+  std::set_new_handler(OutOfMemory);
+  os::InitConsole();
+
+  WriteMessage(kPrompt, false, kSitePrompt);
+  FlushConsole(kSitePromptFlush);
+  ReadLine(StandardInput(), FileName);
+  IOCheck(kSiteReadName);
+
+  if (FileName.empty()) {
+    WriteMessage(kEmptyName, true, kSiteEmptyName);
+    EndRun();
+  }
+  if (!CanNameFile(FileName) || !os::IsExistingFile(FileName.c_str())) {
+    WriteMessage(kNoSuchFile, true, kSiteNoSuchFile);
+    EndRun();
+  }
+
+  AssignFile(InputFile, FileName.c_str());
+  Reset(InputFile);
+  IOCheck(kSiteOpenInput);
+  AssignFile(OutputFile, kOutputName);
+  Rewrite(OutputFile);
+  IOCheck(kSiteCreateOutput);
+  WriteMessage(kPassBegins, false, kSitePassBegins);
+  FlushConsole(kSitePassBeginsFlush);
+
+  for (;;) {
+    bool AtEnd = Eof(InputFile);
+    IOCheck(kSiteEof);
+    if (AtEnd) break;
+    InitQueue(Queue);
+    ReadLine(InputFile, Line);
+    IOCheck(kSiteReadLine);
+    RearrangeLine(Line, Queue, OutputFile);
+    WriteLineEnd(OutputFile);
+    IOCheck(kSiteLineEnd);
+  }
+
+  CloseFile(InputFile);
+  IOCheck(kSiteCloseInput);
+  CloseFile(OutputFile);
+  IOCheck(kSiteCloseOutput);
+  EndRun();
+}

@@ -1,0 +1,64 @@
+// The operating-system layer: the only code that knows which system it runs
+// on. Everything above it speaks in handles and Windows error codes, so the
+// text files, the driver and the failure report are the same on every system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace os {
+
+// A file or standard-stream handle: a HANDLE on Windows, a descriptor on POSIX.
+using THandle = std::intptr_t;
+constexpr THandle kNoHandle = -1;
+
+enum class TStdStream { Input, Output, Error };
+
+// Error codes are the Windows system codes the failure report knows
+// (2 file not found, 3 path not found, 5 access denied, 32 sharing
+// violation, 112 disk full, ...); 0 means success.
+using TError = std::uint32_t;
+
+// Switches the console to code page 1251 for input and output. Nothing it
+// does can fail the run.
+void InitConsole();
+
+// The handle of a standard stream, or an unusable handle when the process
+// has none; using an unusable handle fails with an error code.
+THandle GetStdHandle(TStdStream Stream);
+
+// True when the handle is a character device (a console, a terminal,
+// /dev/null): such standard output is written at every write statement.
+bool IsCharDevice(THandle Handle);
+
+// True when Name names an existing file that is not a directory.
+bool IsExistingFile(const char* Name);
+
+// Opens an existing file for reading; others may read it but not write it.
+TError OpenForReading(const char* Name, THandle& Handle);
+
+// Creates the file, or truncates an existing one, for writing; others may
+// read it. Fails with 32 (sharing violation), before anything is truncated,
+// when the file is open for reading by this process.
+TError CreateForWriting(const char* Name, THandle& Handle);
+
+// Reads up to Size bytes; Got is 0 at the end of the data. A broken pipe
+// counts as the end of the data.
+TError Read(THandle Handle, void* Buffer, std::uint32_t Size, std::uint32_t& Got);
+
+// Writes all Size bytes or fails.
+TError Write(THandle Handle, const void* Buffer, std::uint32_t Size);
+
+TError Close(THandle Handle);
+
+// The file name of the running executable, without its directory, as a
+// zero-terminated string cut to fit Size bytes.
+void GetModuleName(char* Name, std::size_t Size);
+
+// Converts the zero-terminated Text in place to the character set of the
+// error console.
+void ToOemCharset(char* Text);
+
+[[noreturn]] void ExitProcess(int Status);
+
+}  // namespace os

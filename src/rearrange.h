@@ -1,0 +1,23 @@
+// Line rearrangement: the words of a line are written with every number
+// (a word of decimal digits only) moved behind the other words, both kinds
+// keeping their order.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "UQueue.h"
+#include "textfile.h"
+
+// Cuts the next word off the front of Line into W: the leading spaces, the
+// word and the one byte after it leave the line together. Two or more spaces
+// after the last word, or a line of spaces only, give one empty word.
+void ExtractWord(std::string_view& Line, std::string& W);
+
+// True when every byte of W is a decimal digit; the empty word is a number.
+bool IsNumber(const std::string& W);
+
+// Writes the words of Line to Out, each followed by one space: the
+// non-numbers in their order, then the numbers in theirs. Q must be empty;
+// it is empty again on return.
+void RearrangeLine(std::string_view Line, TQueue& Q, TTextFile& Out);

@@ -1,0 +1,218 @@
+#include "textfile.h"
+
+#include <cstdio>
+#include <cstring>
+
+os::TError InOutRes = 0;
+
+namespace {
+
+constexpr char kLineFeed = 10;
+constexpr char kCarriageReturn = 13;
+constexpr char kEndOfText = 26;
+
+TTextFile StdIn;
+TTextFile StdOut;
+
+void OpenStandard(TTextFile& F, os::TStdStream Stream, TFileMode Mode) {
+  F.Handle = os::GetStdHandle(Stream);
+  F.Mode = Mode;
+  F.FlushEachWrite = Mode == TFileMode::Writing && os::IsCharDevice(F.Handle);
+  F.AtEnd = false;
+  F.Pos = 0;
+  F.End = 0;
+}
+
+bool Failed(os::TError Code) {
+  if (Code == 0) return false;
+  InOutRes = Code;
+  return true;
+}
+
+// Makes sure the buffer holds an unread byte, unless the data has ended.
+bool FillBuffer(TTextFile& F) {
+  if (F.Pos < F.End) return true;
+  if (F.AtEnd) return false;
+  std::uint32_t Got = 0;
+  F.Pos = 0;
+  F.End = 0;
+  if (Failed(os::Read(F.Handle, F.Buffer, kTextBufferSize, Got)) || Got == 0) {
+    F.AtEnd = true;
+    return false;
+  }
+  F.End = Got;
+  return true;
+}
+
+void WriteBuffer(TTextFile& F) {
+  std::uint32_t Size = F.Pos;
+  F.Pos = 0;
+  Failed(os::Write(F.Handle, F.Buffer, Size));
+}
+
+}  // namespace
+
+void AssignFile(TTextFile& F, const char* Name) {
+  F = TTextFile{};
+  F.Handle = os::kNoHandle;
+  std::snprintf(F.Name, sizeof F.Name, "%s", Name);
+}
+
+void Reset(TTextFile& F) {
+  if (InOutRes != 0) return;
+  if (Failed(os::OpenForReading(F.Name, F.Handle))) return;
+  F.Mode = TFileMode::Reading;
+  F.AtEnd = false;
+  F.Pos = 0;
+  F.End = 0;
+}
+
+void Rewrite(TTextFile& F) {
+  if (InOutRes != 0) return;
+  if (Failed(os::CreateForWriting(F.Name, F.Handle))) return;
+  F.Mode = TFileMode::Writing;
+  F.Pos = 0;
+  F.End = 0;
+}
+
+void CloseFile(TTextFile& F) {
+  if (InOutRes != 0 || F.Mode == TFileMode::Closed) return;
+  if (F.Mode == TFileMode::Writing) Flush(F);
+  if (InOutRes != 0) return;
+  F.Mode = TFileMode::Closed;
+  Failed(os::Close(F.Handle));
+}
+
+TTextFile& StandardInput() {
+  if (StdIn.Mode == TFileMode::Closed)
+    OpenStandard(StdIn, os::TStdStream::Input, TFileMode::Reading);
+  return StdIn;
+}
+
+TTextFile& StandardOutput() {
+  if (StdOut.Mode == TFileMode::Closed)
+    OpenStandard(StdOut, os::TStdStream::Output, TFileMode::Writing);
+  return StdOut;
+}
+
+bool Eof(TTextFile& F) {
+  if (InOutRes != 0) return true;
+  if (!FillBuffer(F)) return true;
+  return F.Buffer[F.Pos] == kEndOfText;
+}
+
+void ReadLine(TTextFile& F, std::string& Line) {
+  Line.clear();
+  if (InOutRes != 0) return;
+  while (FillBuffer(F)) {
+    const char* Begin = F.Buffer + F.Pos;
+    const char* End = F.Buffer + F.End;
+    const char* P = Begin;
+    // Copy the run up to the next byte with a meaning of its own.
+    while (P < End && *P != kLineFeed && *P != kCarriageReturn && *P != kEndOfText) ++P;
+    Line.append(Begin, P);
+    F.Pos = static_cast<std::uint32_t>(P - F.Buffer);
+    if (P == End) continue;
+    if (*P == kCarriageReturn) {
+      ++F.Pos;
+    } else if (*P == kLineFeed) {
+      ++F.Pos;
+      return;
+    } else {
+      // Byte 26 stays unread, so Eof reports the end from here on.
+      return;
+    }
+  }
+}
+
+void Write(TTextFile& F, const char* Data, std::size_t Size) {
+  while (Size > 0 && InOutRes == 0) {
+    std::size_t Room = kTextBufferSize - F.Pos;
+    std::size_t N = Size < Room ? Size : Room;
+    std::memcpy(F.Buffer + F.Pos, Data, N);
+    F.Pos += static_cast<std::uint32_t>(N);
+    Data += N;
+    Size -= N;
+    if (F.Pos == kTextBufferSize) WriteBuffer(F);
+  }
+}
+
+void WriteLineEnd(TTextFile& F) {
+  static const char kLineEnd[2] = {kCarriageReturn, kLineFeed};
+  Write(F, kLineEnd, sizeof kLineEnd);
+}
+
+void EndWrite(TTextFile& F) {
+  if (F.FlushEachWrite) Flush(F);
+}
+
+void Flush(TTextFile& F) {
+  if (InOutRes != 0 || F.Mode != TFileMode::Writing || F.Pos == 0) return;
+  WriteBuffer(F);
+}
+
+void InOutMessage(os::TError Code, char (&Message)[kMaxMessage]) {
+  const char* Fixed = nullptr;
+  switch (Code) {
+    case 2:
+      Fixed = "File not found";
+      break;
+    case 3:
+      Fixed = "Invalid filename";
+      break;
+    case 4:
+      Fixed = "Too many open files";
+      break;
+    case 5:
+      Fixed = "File access denied";
+      break;
+    case 100:
+      Fixed = "Read beyond end of file";
+      break;
+    case 101:
+      Fixed = "Disk full";
+      break;
+    case 106:
+      Fixed = "Invalid numeric input";
+      break;
+    default:
+      break;
+  }
+  if (Fixed != nullptr)
+    std::snprintf(Message, sizeof Message, "%s", Fixed);
+  else
+    std::snprintf(Message, sizeof Message, "I/O error %u", static_cast<unsigned>(Code));
+}
+
+std::size_t FormatReport(const char* ClassName, const char* ModuleName, std::uint32_t Site,
+                         const char* Message, char (&Report)[kMaxReport]) {
+  std::size_t Length = std::strlen(Message);
+  const char* Stop = Length > 0 && Message[Length - 1] != '.' ? "." : "";
+  int N = std::snprintf(Report, sizeof Report, "Exception %s in module %s at %08X.\r\n%s%s\r\n",
+                        ClassName, ModuleName, static_cast<unsigned>(Site), Message, Stop);
+  if (N < 0) N = 0;
+  return static_cast<std::size_t>(N) < sizeof Report ? static_cast<std::size_t>(N)
+                                                     : sizeof Report - 1;
+}
+
+void FailRun(const char* ClassName, const char* Message, std::uint32_t Site) {
+  // What standard output still buffers goes out first; nothing that fails
+  // from here on can change the outcome.
+  if (StdOut.Mode == TFileMode::Writing && StdOut.Pos > 0)
+    os::Write(StdOut.Handle, StdOut.Buffer, StdOut.Pos);
+  char Module[kMaxReport];
+  os::GetModuleName(Module, sizeof Module);
+  char Report[kMaxReport];
+  std::size_t Length = FormatReport(ClassName, Module, Site, Message, Report);
+  os::ToOemCharset(Report);
+  os::THandle Err = os::GetStdHandle(os::TStdStream::Error);
+  os::Write(Err, Report, static_cast<std::uint32_t>(Length));
+  os::Write(Err, "\r\n", 2);
+  os::ExitProcess(1);
+}
+
+void FailInOut(std::uint32_t Site) {
+  char Message[kMaxMessage];
+  InOutMessage(InOutRes, Message);
+  FailRun("EInOutError", Message, Site);
+}

@@ -1,0 +1,85 @@
+// Text files: a file, standard input or standard output read and written
+// through a 128-byte buffer, with the line rules of the program.
+//
+// Reading: a line runs up to the next LF, which is consumed with it. Every CR
+// is dropped, so CR LF ends a line wherever a read boundary falls between the
+// two bytes, and a lone CR vanishes. Byte 26 marks the end of the text: the
+// bytes before it on its line form the last line, and nothing after it is
+// read. Every other byte value is passed on unchanged; lines have no length
+// limit.
+//
+// Writing: bytes collect in the buffer, and each time it is full exactly
+// those 128 bytes go to the system; the rest goes at Flush or CloseFile.
+// Standard output on a character device is also written at the end of every
+// write statement (EndWrite), so the prompt is on screen before the reply.
+//
+// Failures: an operation that fails leaves its error code in InOutRes, and
+// further operations do nothing until IOCheck has tested it. IOCheck after
+// every statement ends the run with the failure report at the first failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "os.h"
+
+enum class TFileMode : std::uint8_t { Closed, Reading, Writing };
+
+constexpr std::uint32_t kTextBufferSize = 128;
+constexpr std::size_t kMaxFileName = 259;
+
+struct TTextFile {
+  os::THandle Handle;
+  TFileMode Mode;
+  bool FlushEachWrite;  // standard output on a character device
+  bool AtEnd;           // reading: no more bytes, or byte 26 reached
+  std::uint32_t Pos;    // reading: next byte; writing: bytes buffered
+  std::uint32_t End;    // reading: bytes in the buffer
+  char Buffer[kTextBufferSize];
+  char Name[kMaxFileName + 1];
+};
+
+// The pending failure code of the last operation; 0 when none.
+extern os::TError InOutRes;
+
+// Binds F to Name, which must be at most kMaxFileName bytes.
+void AssignFile(TTextFile& F, const char* Name);
+void Reset(TTextFile& F);    // open the named file for reading
+void Rewrite(TTextFile& F);  // create or truncate the named file for writing
+void CloseFile(TTextFile& F);
+
+// Standard input and output, opened on first use.
+TTextFile& StandardInput();
+TTextFile& StandardOutput();
+
+// True when no line is left to read: the data has ended or byte 26 is next.
+bool Eof(TTextFile& F);
+// Reads the next line into Line (empty at the end) and skips its line end.
+void ReadLine(TTextFile& F, std::string& Line);
+
+void Write(TTextFile& F, const char* Data, std::size_t Size);
+inline void Write(TTextFile& F, const std::string& Text) { Write(F, Text.data(), Text.size()); }
+void WriteLineEnd(TTextFile& F);
+// Ends a write statement: standard output on a device is written out now.
+void EndWrite(TTextFile& F);
+void Flush(TTextFile& F);
+
+// The failure report. Site is the fixed value that tells the failed test
+// apart in the report.
+[[noreturn]] void FailRun(const char* ClassName, const char* Message, std::uint32_t Site);
+[[noreturn]] void FailInOut(std::uint32_t Site);
+inline void IOCheck(std::uint32_t Site) {
+  if (InOutRes != 0) FailInOut(Site);
+}
+
+// The report is formed without allocating, since it also tells of memory
+// that has run out.
+constexpr std::size_t kMaxReport = 1024;
+constexpr std::size_t kMaxMessage = 64;
+// The message the report gives for an error code, without the full stop.
+void InOutMessage(os::TError Code, char (&Message)[kMaxMessage]);
+// Forms the report as written to standard error, before its closing empty
+// line, and returns its length.
+std::size_t FormatReport(const char* ClassName, const char* ModuleName, std::uint32_t Site,
+                         const char* Message, char (&Report)[kMaxReport]);
