@@ -45,6 +45,11 @@ std::vector<std::string> NumtailCommand() {
   return Words;
 }
 
+bool IsWindowsBuild() {
+  const char* Env = std::getenv("NUMTAIL_PLATFORM");
+  return Env != nullptr && std::strcmp(Env, "windows") == 0;
+}
+
 namespace {
 
 void Check(bool Ok, const char* What) {

@@ -32,6 +32,10 @@ struct TRunResult {
 // The command that starts the program under test.
 std::vector<std::string> NumtailCommand();
 
+// True when the program under test is the Windows build (NUMTAIL_PLATFORM is
+// "windows"); cases that need POSIX by nature skip themselves there.
+bool IsWindowsBuild();
+
 // Runs the program with Dir as its current directory.
 TRunResult RunNumtail(const std::string& Dir, const TRunOptions& Options = {});
 
