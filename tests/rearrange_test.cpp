@@ -1,1 +1,151 @@
+#include "rearrange.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A middle dot in the tables stands for a space and an arrow for a tab.
+std::string Bytes(std::string Text) {
+  std::string Out;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    if (Text.compare(I, 2, "\xC2\xB7") == 0) {
+      Out += ' ';
+      ++I;
+    } else if (Text.compare(I, 3, "\xE2\x86\x92") == 0) {
+      Out += '\t';
+      I += 2;
+    } else {
+      Out += Text[I];
+    }
+  }
+  return Out;
+}
+
+std::vector<std::string> Words(std::string Line) {
+  std::string_view Rest = Line;
+  std::vector<std::string> Out;
+  std::string W = "stale";
+  while (!Rest.empty()) {
+    ExtractWord(Rest, W);
+    Out.push_back(W);
+  }
+  return Out;
+}
+
+struct TSplitCase {
+  const char* Line;
+  std::vector<std::string> Words;
+};
+
+TEST(ExtractWord, CutsWordsAndOneSeparatorOffTheFront) {
+  const TSplitCase Cases[] = {
+      {"", {}},
+      {"abc", {"abc"}},
+      {"a·b", {"a", "b"}},
+      {"··a···b", {"a", "b"}},  // runs of spaces give no empty word
+      {"a·", {"a"}},            // one space after the last word gives nothing
+      {"a··", {"a", ""}},       // two or more give one empty word
+      {"a····", {"a", ""}},
+      {"···", {""}},
+      {"·", {""}},
+      {"a→1·b", {"a\t1", "b"}},  // only the space separates
+  };
+  for (const TSplitCase& C : Cases) EXPECT_EQ(Words(Bytes(C.Line)), C.Words) << C.Line;
+}
+
+TEST(IsNumber, AcceptsDecimalDigitsOnly) {
+  struct {
+    const char* Word;
+    bool Numeric;
+  } const Cases[] = {
+      {"", true},    {"0", true},     {"007", true}, {"1234567890", true}, {"-5", false},
+      {"+3", false}, {"3.14", false}, {"1a", false}, {"a1", false},        {"/", false},
+      {":", false},  {"\xB9", false},  // N-sign of code page 1251, not a digit
+  };
+  for (const auto& C : Cases) EXPECT_EQ(IsNumber(C.Word), C.Numeric) << C.Word;
+}
+
+// Runs RearrangeLine into a real text file and gives back what it wrote.
+class RearrangeLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char Template[] = "/tmp/numtail-rearrange.XXXXXX";
+    int Fd = mkstemp(Template);
+    ASSERT_GE(Fd, 0);
+    close(Fd);
+    Path = Template;
+  }
+  void TearDown() override { unlink(Path.c_str()); }
+
+  std::string Rearranged(const std::string& Line) {
+    TTextFile Out;
+    AssignFile(Out, Path.c_str());
+    Rewrite(Out);
+    TQueue Q{};
+    InitQueue(Q);
+    RearrangeLine(Line, Q, Out);
+    EXPECT_TRUE(IsEmpty(Q)) << "the queue must be empty when a line is done";
+    CloseFile(Out);
+    EXPECT_EQ(InOutRes, 0u);
+    std::ifstream In(Path, std::ios::binary);
+    std::ostringstream S;
+    S << In.rdbuf();
+    return S.str();
+  }
+
+  std::string Path;
+};
+
+TEST_F(RearrangeLineTest, NonNumbersThenNumbersEachInOrder) {
+  struct {
+    const char* Line;
+    const char* Written;
+  } const Cases[] = {
+      {"a·1·b·2·c", "a·b·c·1·2·"},
+      {"12·34", "12·34·"},
+      {"abc·def", "abc·def·"},
+      {"", ""},
+      {"···", "·"},  // one empty word, itself a number
+      {"··a···b", "a·b·"},
+      {"a·1·", "a·1·"},
+      {"a·1··", "a·1··"},  // the empty word moves with the numbers
+      {"a·b··", "a·b··"},
+      {"-5·+3·3.14·007", "-5·+3·3.14·007·"},
+      {"x·0·y·007·z", "x·y·z·0·007·"},
+      {"5", "5·"},
+      {"a→1·b", "a→1·b·"},
+      {"1··a", "a·1·"},
+      // The first number occurring again later is rotated like any number.
+      {"1·a·1·2·b", "a·b·1·1·2·"},
+      {"1·2·a·1·b·3", "a·b·1·2·1·3·"},
+      {"x·1·2·y·1·z·3·w", "x·y·z·w·1·2·1·3·"},
+      {"7·7·7", "7·7·7·"},
+      {"a·1·b·1··", "a·b·1·1··"},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(Rearranged(Bytes(C.Line)), Bytes(C.Written)) << C.Line;
+}
+
+TEST_F(RearrangeLineTest, HighBytesAndControlBytesAreWordBytes) {
+  const std::string Line = std::string("\xFF\x80 12 \x01\x00z", 9) + " 3";
+  EXPECT_EQ(Rearranged(Line), std::string("\xFF\x80 \x01\x00z 12 3 ", 12));
+}
+
+TEST_F(RearrangeLineTest, ALongLineComesOutWhole) {
+  std::string Line, Words, Numbers;
+  for (int I = 0; I < 20000; ++I) {
+    std::string W = std::to_string(I);
+    if (I % 3 != 0) W.insert(0, 1, 'w');
+    Line += W + " ";
+    (I % 3 == 0 ? Numbers : Words) += W + " ";
+  }
+  EXPECT_EQ(Rearranged(Line), Words + Numbers);
+}
+
+}  // namespace

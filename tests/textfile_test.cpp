@@ -1,1 +1,253 @@
+#include "textfile.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Slurp(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::ostringstream S;
+  S << In.rdbuf();
+  return S.str();
+}
+
+void Spill(const std::string& Path, const std::string& Bytes) {
+  std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+  Out << Bytes;
+}
+
+long SizeOf(const std::string& Path) {
+  struct stat St;
+  return stat(Path.c_str(), &St) == 0 ? static_cast<long>(St.st_size) : -1;
+}
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char Template[] = "/tmp/numtail-textfile.XXXXXX";
+    ASSERT_NE(mkdtemp(Template), nullptr);
+    Dir = Template;
+    InOutRes = 0;
+  }
+  void TearDown() override {
+    InOutRes = 0;
+    std::string Cmd = "rm -rf '" + Dir + "'";
+    EXPECT_EQ(std::system(Cmd.c_str()), 0);
+  }
+  std::string Path(const char* Name) const { return Dir + "/" + Name; }
+
+  // Every line the driver's loop would read from a file of these bytes.
+  std::vector<std::string> Lines(const std::string& Bytes) {
+    Spill(Path("in"), Bytes);
+    TTextFile F;
+    AssignFile(F, Path("in").c_str());
+    Reset(F);
+    EXPECT_EQ(InOutRes, 0u);
+    std::vector<std::string> Out;
+    std::string Line;
+    while (!Eof(F)) {
+      ReadLine(F, Line);
+      Out.push_back(Line);
+    }
+    EXPECT_EQ(InOutRes, 0u);
+    CloseFile(F);
+    return Out;
+  }
+
+  std::string Dir;
+};
+
+std::string Repeat(char C, size_t N) { return std::string(N, C); }
+
+TEST_F(TextFileTest, LinesFollowTheLineRules) {
+  const std::string X127 = Repeat('x', 127);
+  struct {
+    const char* What;
+    std::string Bytes;
+    std::vector<std::string> Lines;
+  } const Cases[] = {
+      {"empty file", "", {}},
+      {"LF ends", "a\nb\n", {"a", "b"}},
+      {"CR LF ends", "a\r\nb\r\n", {"a", "b"}},
+      {"last line without end", "a\nb", {"a", "b"}},
+      {"empty lines", "\n\n", {"", ""}},
+      {"lone CR inside a line vanishes", "a\rb\n", {"ab"}},
+      {"lone CR after the last end gives one empty line", "a\n\r", {"a", ""}},
+      {"CR LF split across two reads", X127 + "\r\nz", {X127, "z"}},
+      {"CR at offset 128, LF after", X127 + "y\r\nz", {X127 + "y", "z"}},
+      {"LF at offset 128", X127 + "y\nz", {X127 + "y", "z"}},
+      {"26 at the start ends the input",
+       "\x1A"
+       "a\nb\n",
+       {}},
+      {"26 at a line start ends the input",
+       "a\n\x1A"
+       "b\nc\n",
+       {"a"}},
+      {"26 inside a line ends it and the input",
+       "ab\x1A"
+       "cd\ne\n",
+       {"ab"}},
+      {"26 at a 128-byte boundary inside a line",
+       Repeat('q', 128) + "\x1A"
+                          "r\ns\n",
+       {Repeat('q', 128)}},
+      {"other bytes pass",
+       std::string("\0\t\x7F\x80\xFF", 5) + "\n",
+       {std::string("\0\t\x7F\x80\xFF", 5)}},
+      {"no length limit", Repeat('L', 1000) + "\n", {Repeat('L', 1000)}},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(Lines(C.Bytes), C.Lines) << C.What;
+}
+
+TEST_F(TextFileTest, WritesOnlyWhole128ByteBlocksUntilClose) {
+  TTextFile F;
+  AssignFile(F, Path("out").c_str());
+  Rewrite(F);
+  std::string Expected;
+  for (int I = 0; I < 100; ++I) {
+    std::string Piece = std::to_string(I * 7919) + " ";
+    Write(F, Piece);
+    WriteLineEnd(F);
+    Expected += Piece + "\r\n";
+    ASSERT_EQ(InOutRes, 0u);
+    ASSERT_EQ(SizeOf(Path("out")), static_cast<long>(Expected.size() / 128 * 128));
+  }
+  CloseFile(F);
+  EXPECT_EQ(InOutRes, 0u);
+  EXPECT_EQ(Slurp(Path("out")), Expected);
+}
+
+TEST_F(TextFileTest, RewriteTruncatesAnExistingFile) {
+  Spill(Path("out"), Repeat('o', 1000));
+  TTextFile F;
+  AssignFile(F, Path("out").c_str());
+  Rewrite(F);
+  Write(F, "new");
+  CloseFile(F);
+  EXPECT_EQ(InOutRes, 0u);
+  EXPECT_EQ(Slurp(Path("out")), "new");
+}
+
+TEST_F(TextFileTest, FailuresLeaveTheSystemCodeAndStopLaterOperations) {
+  TTextFile F;
+  AssignFile(F, Path("missing").c_str());
+  Reset(F);
+  EXPECT_EQ(InOutRes, 2u);
+  InOutRes = 0;
+
+  AssignFile(F, Path("no-dir/missing").c_str());
+  Reset(F);
+  EXPECT_EQ(InOutRes, 2u);
+  InOutRes = 0;
+
+  Spill(Path("plain"), "x");
+  AssignFile(F, Path("plain/below").c_str());
+  Reset(F);
+  EXPECT_EQ(InOutRes, 3u);
+  InOutRes = 0;
+
+  ASSERT_EQ(mkdir(Path("dir").c_str(), 0755), 0);
+  AssignFile(F, Path("dir").c_str());
+  Rewrite(F);
+  EXPECT_EQ(InOutRes, 5u);
+  // A pending failure makes the next operation do nothing.
+  AssignFile(F, Path("later").c_str());
+  Rewrite(F);
+  EXPECT_EQ(InOutRes, 5u);
+  EXPECT_EQ(SizeOf(Path("later")), -1);
+}
+
+// The input is open while "output.txt" is created: whatever name leads to the
+// same file, the creation fails with the sharing-violation code and truncates
+// nothing.
+TEST_F(TextFileTest, CreatingTheFileThatIsOpenForReadingFailsWithSharingViolation) {
+  const std::string Content = "keep me\n";
+  Spill(Path("in"), Content);
+  ASSERT_EQ(link(Path("in").c_str(), Path("hard").c_str()), 0);
+  ASSERT_EQ(symlink(Path("in").c_str(), Path("soft").c_str()), 0);
+  for (const char* Other : {"in", "hard", "soft"}) {
+    TTextFile In, Out;
+    AssignFile(In, Path("in").c_str());
+    Reset(In);
+    ASSERT_EQ(InOutRes, 0u);
+    AssignFile(Out, Path(Other).c_str());
+    Rewrite(Out);
+    EXPECT_EQ(InOutRes, 32u) << Other;
+    InOutRes = 0;
+    CloseFile(In);
+    EXPECT_EQ(Slurp(Path("in")), Content) << Other;
+  }
+  // Once the input is closed the file may be written again.
+  TTextFile Out;
+  AssignFile(Out, Path("soft").c_str());
+  Rewrite(Out);
+  CloseFile(Out);
+  EXPECT_EQ(InOutRes, 0u);
+  EXPECT_EQ(Slurp(Path("in")), "");
+}
+
+TEST_F(TextFileTest, ADeviceIsOpenedWithoutTruncationAndFailsOnWrite) {
+  TTextFile F;
+  AssignFile(F, "/dev/full");
+  Rewrite(F);
+  ASSERT_EQ(InOutRes, 0u);
+  Write(F, Repeat('f', 127));
+  EXPECT_EQ(InOutRes, 0u) << "nothing goes out before the buffer is full";
+  Write(F, "g");
+  EXPECT_EQ(InOutRes, 112u);
+}
+
+TEST(FailureReport, MessagesFollowTheCodeTable) {
+  struct {
+    os::TError Code;
+    const char* Message;
+  } const Cases[] = {
+      {2, "File not found"},
+      {3, "Invalid filename"},
+      {4, "Too many open files"},
+      {5, "File access denied"},
+      {100, "Read beyond end of file"},
+      {101, "Disk full"},
+      {106, "Invalid numeric input"},
+      {32, "I/O error 32"},
+      {112, "I/O error 112"},
+      {123, "I/O error 123"},
+      {100005, "I/O error 100005"},
+  };
+  for (const auto& C : Cases) {
+    char Message[kMaxMessage];
+    InOutMessage(C.Code, Message);
+    EXPECT_STREQ(Message, C.Message);
+  }
+}
+
+TEST(FailureReport, HasTheFixedPatternAndOneFullStop) {
+  char Report[kMaxReport];
+  size_t N = FormatReport("EInOutError", "numtail", 0x1A2B, "I/O error 32", Report);
+  EXPECT_EQ(std::string(Report, N),
+            "Exception EInOutError in module numtail at 00001A2B.\r\nI/O error 32.\r\n");
+  N = FormatReport("EOutOfMemory", "numtail.exe", 0xFFFFFFFF, "Out of memory.", Report);
+  EXPECT_EQ(std::string(Report, N),
+            "Exception EOutOfMemory in module numtail.exe at FFFFFFFF.\r\nOut of memory.\r\n");
+  N = FormatReport("EInOutError", "m", 1, "", Report);
+  EXPECT_EQ(std::string(Report, N), "Exception EInOutError in module m at 00000001.\r\n\r\n");
+}
+
+TEST(FailureReport, StaysWithin1024Bytes) {
+  char Report[kMaxReport];
+  const std::string Module(5000, 'm');
+  size_t N = FormatReport("EInOutError", Module.c_str(), 1, "I/O error 5", Report);
+  EXPECT_EQ(N, kMaxReport - 1);
+  EXPECT_EQ(Report[N], '\0');
+}
+
+}  // namespace

@@ -1,1 +1,73 @@
+#include "UQueue.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Drain(TQueue& Q) {
+  std::vector<std::string> Out;
+  std::string W;
+  while (!IsEmpty(Q)) {
+    Dequeue(Q, W);
+    Out.push_back(W);
+  }
+  return Out;
+}
+
+TEST(Queue, WordsLeaveInTheOrderTheyEnteredIncludingPutBackOnes) {
+  TQueue Q{};
+  InitQueue(Q);
+  for (const char* W : {"a", "", "1", "b"}) Enqueue(Q, W);
+  std::string W;
+  Dequeue(Q, W);
+  EXPECT_EQ(W, "a");
+  Enqueue(Q, W);  // put back: behind everything still queued
+  Dequeue(Q, W);
+  EXPECT_EQ(W, "");
+  Enqueue(Q, W);
+  EXPECT_EQ(Drain(Q), (std::vector<std::string>{"1", "b", "a", ""}));
+}
+
+TEST(Queue, DequeueOnEmptyQueueLeavesTheWordAlone) {
+  TQueue Q{};
+  InitQueue(Q);
+  std::string W = "kept";
+  Dequeue(Q, W);
+  EXPECT_EQ(W, "kept");
+  EXPECT_TRUE(IsEmpty(Q));
+}
+
+TEST(Queue, RunningEmptyAndRefillingIgnoresTheStaleTail) {
+  TQueue Q{};
+  InitQueue(Q);
+  std::string W;
+  Enqueue(Q, "x");
+  Dequeue(Q, W);
+  ASSERT_TRUE(IsEmpty(Q));
+  // The driver resets the queue before every line, as here.
+  InitQueue(Q);
+  Enqueue(Q, "y");
+  EXPECT_EQ(Q.Head, Q.Tail);
+  Enqueue(Q, "z");
+  EXPECT_EQ(Drain(Q), (std::vector<std::string>{"y", "z"}));
+}
+
+TEST(Queue, QueuedWordsAreCopiesOfTheirOwn) {
+  TQueue Q{};
+  InitQueue(Q);
+  std::string W = "long enough to live on the heap, not in a small buffer";
+  Enqueue(Q, W);
+  Enqueue(Q, W);
+  W[0] = 'L';
+  std::string Out;
+  Dequeue(Q, Out);
+  EXPECT_EQ(Out[0], 'l');
+  Out[1] = 'O';
+  Dequeue(Q, W);
+  EXPECT_EQ(W, "long enough to live on the heap, not in a small buffer");
+}
+
+}  // namespace
