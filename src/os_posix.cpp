@@ -32,9 +32,35 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#ifdef NUMTAIL_FAULT_INJECTION
+#include <cstdlib>
+#include <new>
+#endif
 
 namespace os {
 namespace {
+
+// The system calls whose failure becomes an error code go through these, so
+// that the test-only build can make any one of them fail (see the end of the
+// file). In the shipped build they are the plain calls.
+#ifdef NUMTAIL_FAULT_INJECTION
+bool InjectFault();
+#else
+constexpr bool InjectFault() { return false; }
+#endif
+
+int SysOpen(const char* Name, int Flags, mode_t Mode) {
+  return InjectFault() ? -1 : open(Name, Flags, Mode);
+}
+int SysFstat(int Fd, struct stat* St) { return InjectFault() ? -1 : fstat(Fd, St); }
+int SysFtruncate(int Fd) { return InjectFault() ? -1 : ftruncate(Fd, 0); }
+ssize_t SysRead(int Fd, void* Buffer, size_t Size) {
+  return InjectFault() ? -1 : read(Fd, Buffer, Size);
+}
+ssize_t SysWrite(int Fd, const void* Buffer, size_t Size) {
+  return InjectFault() ? -1 : write(Fd, Buffer, Size);
+}
+int SysClose(int Fd) { return InjectFault() ? -1 : close(Fd); }
 
 constexpr TError kSharingViolation = 32;
 constexpr TError kErrnoBase = 100000;
@@ -102,10 +128,10 @@ void Forget(THandle Handle) {
 // Opens without blocking, so that a FIFO with no peer neither hangs the open
 // nor is waited for; the descriptor then goes back to blocking I/O.
 TError OpenShared(const char* Name, int Flags, bool Writing, THandle& Handle) {
-  int Fd = open(Name, Flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  int Fd = SysOpen(Name, Flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (Fd < 0) return FromErrno(errno);
   struct stat St;
-  if (fstat(Fd, &St) != 0) {
+  if (SysFstat(Fd, &St) != 0) {
     TError Code = FromErrno(errno);
     close(Fd);
     return Code;
@@ -114,7 +140,7 @@ TError OpenShared(const char* Name, int Flags, bool Writing, THandle& Handle) {
     close(Fd);
     return kSharingViolation;
   }
-  if (Writing && S_ISREG(St.st_mode) && ftruncate(Fd, 0) != 0) {
+  if (Writing && S_ISREG(St.st_mode) && SysFtruncate(Fd) != 0) {
     TError Code = FromErrno(errno);
     close(Fd);
     return Code;
@@ -160,7 +186,7 @@ void PrepareTerminalOutput() {
 
 TError WriteAll(int Fd, const char* P, size_t Size) {
   while (Size > 0) {
-    ssize_t N = write(Fd, P, Size);
+    ssize_t N = SysWrite(Fd, P, Size);
     if (N < 0) {
       if (errno == EINTR) continue;
       return FromErrno(errno);
@@ -227,11 +253,13 @@ TError CreateForWriting(const char* Name, THandle& Handle) {
 TError Read(THandle Handle, void* Buffer, std::uint32_t Size, std::uint32_t& Got) {
   Got = 0;
   for (;;) {
-    ssize_t N = read(static_cast<int>(Handle), Buffer, Size);
+    ssize_t N = SysRead(static_cast<int>(Handle), Buffer, Size);
     if (N >= 0) {
       Got = static_cast<std::uint32_t>(N);
       return 0;
     }
+    // A broken pipe is the end of the data, not a failure.
+    if (errno == EPIPE) return 0;
     if (errno != EINTR) return FromErrno(errno);
   }
 }
@@ -245,7 +273,7 @@ TError Write(THandle Handle, const void* Buffer, std::uint32_t Size) {
 
 TError Close(THandle Handle) {
   Forget(Handle);
-  return close(static_cast<int>(Handle)) == 0 ? 0 : FromErrno(errno);
+  return SysClose(static_cast<int>(Handle)) == 0 ? 0 : FromErrno(errno);
 }
 
 void GetModuleName(char* Name, std::size_t Size) {
@@ -266,3 +294,70 @@ void ToOemCharset(char*) {}
 void ExitProcess(int Status) { _exit(Status); }
 
 }  // namespace os
+
+#ifdef NUMTAIL_FAULT_INJECTION
+// The test-only build. NUMTAIL_FAIL="N:E" makes the N-th system call that
+// goes through the Sys functions above fail with errno E (counted from 1);
+// NUMTAIL_FAIL_ALLOC="N" makes the N-th memory allocation fail as if memory
+// had run out. Unset, the program runs as shipped.
+namespace os {
+namespace {
+
+long ParseCount(const char* Text) {
+  if (Text == nullptr || *Text == '\0') return 0;
+  return std::strtol(Text, nullptr, 10);
+}
+
+struct TFaultPlan {
+  long FailCall = 0;
+  int FailErrno = 0;
+  long FailAllocation = 0;
+  long Calls = 0;
+  long Allocations = 0;
+};
+
+TFaultPlan& Plan() {
+  static TFaultPlan P = [] {
+    TFaultPlan Init;
+    if (const char* Spec = std::getenv("NUMTAIL_FAIL")) {
+      Init.FailCall = ParseCount(Spec);
+      if (const char* Colon = std::strchr(Spec, ':')) Init.FailErrno = std::atoi(Colon + 1);
+    }
+    Init.FailAllocation = ParseCount(std::getenv("NUMTAIL_FAIL_ALLOC"));
+    return Init;
+  }();
+  return P;
+}
+
+bool InjectFault() {
+  TFaultPlan& P = Plan();
+  if (++P.Calls != P.FailCall) return false;
+  errno = P.FailErrno;
+  return true;
+}
+
+bool InjectAllocationFault() {
+  TFaultPlan& P = Plan();
+  return ++P.Allocations == P.FailAllocation;
+}
+
+}  // namespace
+}  // namespace os
+
+// Allocation goes through malloc, so that a failure can be injected; it
+// behaves like the library's own operator new, new handler included.
+void* operator new(std::size_t Size) {
+  for (;;) {
+    void* P = os::InjectAllocationFault() ? nullptr : std::malloc(Size != 0 ? Size : 1);
+    if (P != nullptr) return P;
+    std::new_handler Handler = std::get_new_handler();
+    if (Handler == nullptr) throw std::bad_alloc();
+    Handler();
+  }
+}
+void* operator new[](std::size_t Size) { return ::operator new(Size); }
+void operator delete(void* P) noexcept { std::free(P); }
+void operator delete[](void* P) noexcept { std::free(P); }
+void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+void operator delete[](void* P, std::size_t) noexcept { std::free(P); }
+#endif

@@ -1,0 +1,461 @@
+// Fault injection: numtail_faulty fails the N-th system call (NUMTAIL_FAIL=
+// "N:errno") or the N-th allocation (NUMTAIL_FAIL_ALLOC=N). Every call of a
+// run is failed in turn, one run each, and every run must end with the exact
+// report for its site and code, status 1, the input untouched and
+// "output.txt" either untouched or holding only the whole 128-byte blocks
+// written before the failure.
+//
+// The expected calls are worked out here from the rules of the text files
+// (128-byte reads and writes, a line up to LF, the output written only in
+// whole blocks and at close), not taken from the program.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+// The test sites and their fixed values.
+constexpr std::uint32_t kSitePrompt = 0x00002B10;
+constexpr std::uint32_t kSitePromptFlush = 0x00002B24;
+constexpr std::uint32_t kSiteReadName = 0x00002B3C;
+constexpr std::uint32_t kSiteEmptyName = 0x00002B58;
+constexpr std::uint32_t kSiteNoSuchFile = 0x00002B74;
+constexpr std::uint32_t kSiteOpenInput = 0x00002B90;
+constexpr std::uint32_t kSiteCreateOutput = 0x00002BA8;
+constexpr std::uint32_t kSitePassBegins = 0x00002BC4;
+constexpr std::uint32_t kSitePassBeginsFlush = 0x00002BD8;
+constexpr std::uint32_t kSiteEof = 0x00002BF0;
+constexpr std::uint32_t kSiteReadLine = 0x00002C0C;
+constexpr std::uint32_t kSiteLineEnd = 0x00002C28;
+constexpr std::uint32_t kSiteCloseInput = 0x00002C44;
+constexpr std::uint32_t kSiteCloseOutput = 0x00002C5C;
+constexpr std::uint32_t kSiteCloseConsole = 0x00002C78;
+constexpr std::uint32_t kSiteOutOfMemory = 0x00002C94;
+constexpr std::uint32_t kSiteWriteLeadingWord = 0x00001A14;
+constexpr std::uint32_t kSiteWriteRotatedWord = 0x00001A58;
+constexpr std::uint32_t kSiteWriteDrainedWord = 0x00001A9C;
+
+const std::map<std::string, std::uint32_t> kSites = {
+    {"kSitePrompt", kSitePrompt},
+    {"kSitePromptFlush", kSitePromptFlush},
+    {"kSiteReadName", kSiteReadName},
+    {"kSiteEmptyName", kSiteEmptyName},
+    {"kSiteNoSuchFile", kSiteNoSuchFile},
+    {"kSiteOpenInput", kSiteOpenInput},
+    {"kSiteCreateOutput", kSiteCreateOutput},
+    {"kSitePassBegins", kSitePassBegins},
+    {"kSitePassBeginsFlush", kSitePassBeginsFlush},
+    {"kSiteEof", kSiteEof},
+    {"kSiteReadLine", kSiteReadLine},
+    {"kSiteLineEnd", kSiteLineEnd},
+    {"kSiteCloseInput", kSiteCloseInput},
+    {"kSiteCloseOutput", kSiteCloseOutput},
+    {"kSiteCloseConsole", kSiteCloseConsole},
+    {"kSiteOutOfMemory", kSiteOutOfMemory},
+    {"kSiteWriteLeadingWord", kSiteWriteLeadingWord},
+    {"kSiteWriteRotatedWord", kSiteWriteRotatedWord},
+    {"kSiteWriteDrainedWord", kSiteWriteDrainedWord},
+};
+
+const std::string kOldOutput = "old output.txt\r\n";
+const std::string kInputName = "in.txt";
+
+std::string ModuleName() {
+  std::string Program = NumtailCommand().front();
+  return Program.substr(Program.rfind('/') + 1);
+}
+
+std::string Report(const char* ClassName, std::uint32_t Site, const std::string& Message) {
+  char Head[512];
+  std::snprintf(Head, sizeof Head, "Exception %s in module %s at %08X.\r\n", ClassName,
+                ModuleName().c_str(), static_cast<unsigned>(Site));
+  return Head + Message + ".\r\n\r\n";
+}
+
+// One system call of a run and what the run leaves behind when it fails.
+struct TCall {
+  std::string What;
+  std::uint32_t Site;
+  std::string Stdout;  // standard output up to the failure
+  std::string Output;  // "output.txt" after the failure
+  bool OutputWritten;  // its last, partial, block is out: the failure is later
+};
+
+// The calls of one run, built in order, and the end state of a run in
+// which nothing fails.
+struct TPlan {
+  std::string Name;
+  std::string Stdin;
+  std::string StdoutPath;  // "/dev/null" for a character device
+  std::vector<TCall> Calls;
+  std::string Stdout;
+  std::string Output = kOldOutput;
+  std::string OutputBuffer;
+  bool OutputWritten = false;
+};
+
+void Call(TPlan& P, const std::string& What, std::uint32_t Site) {
+  P.Calls.push_back({What, Site, P.Stdout, P.Output, P.OutputWritten});
+}
+
+void WriteStdout(TPlan& P, const std::string& Text, std::uint32_t Site) {
+  Call(P, "write stdout", Site);
+  P.Stdout += Text;
+}
+
+// Bytes for "output.txt": each 128 that fill its buffer are one write.
+void WriteOutput(TPlan& P, const std::string& Bytes, std::uint32_t Site) {
+  for (char C : Bytes) {
+    P.OutputBuffer += C;
+    if (P.OutputBuffer.size() == 128) {
+      Call(P, "write output block", Site);
+      P.Output += P.OutputBuffer;
+      P.OutputBuffer.clear();
+    }
+  }
+}
+
+// A line of the input file: its text, its line end, and the words written
+// for it with the site of each write.
+struct TLine {
+  std::string Text;
+  std::string End;
+  std::vector<std::pair<std::string, std::uint32_t>> Words;
+};
+
+std::string InputBytes(const std::vector<TLine>& Lines) {
+  std::string S;
+  for (const TLine& L : Lines) S += L.Text + L.End;
+  return S;
+}
+
+// The pass over Lines: a read wherever the 128-byte buffer runs out (at
+// each multiple of 128 and once more at the end), charged to the end-of-file
+// test when it falls at a line start and to the line's read otherwise.
+void Pass(TPlan& P, const std::vector<TLine>& Lines) {
+  const std::size_t Size = InputBytes(Lines).size();
+  std::size_t Start = 0;
+  for (const TLine& L : Lines) {
+    const std::size_t End = Start + L.Text.size() + L.End.size();
+    for (std::size_t X = Start; X < End; ++X)
+      if (X % 128 == 0) Call(P, "read input", X == Start ? kSiteEof : kSiteReadLine);
+    if (End == Size && L.End.empty()) Call(P, "read input (end)", kSiteReadLine);
+    for (const auto& [Word, Site] : L.Words) WriteOutput(P, Word + " ", Site);
+    WriteOutput(P, "\r\n", kSiteLineEnd);
+    Start = End;
+  }
+  if (Lines.empty() || !Lines.back().End.empty()) Call(P, "read input (end)", kSiteEof);
+}
+
+void OpenBoth(TPlan& P) {
+  Call(P, "open input", kSiteOpenInput);
+  Call(P, "fstat input", kSiteOpenInput);
+  Call(P, "open output", kSiteCreateOutput);
+  Call(P, "fstat output", kSiteCreateOutput);
+  Call(P, "truncate output", kSiteCreateOutput);
+  P.Output.clear();
+}
+
+void CloseAll(TPlan& P) {
+  Call(P, "close input", kSiteCloseInput);
+  if (!P.OutputBuffer.empty()) {
+    Call(P, "write output rest", kSiteCloseOutput);
+    P.Output += P.OutputBuffer;
+    P.OutputBuffer.clear();
+  }
+  P.OutputWritten = true;
+  Call(P, "close output", kSiteCloseOutput);
+  Call(P, "close stdout", kSiteCloseConsole);
+}
+
+// The input of the normal run. Its lengths are chosen so that a read falls
+// inside a line and each kind of write fills the output buffer once:
+// output bytes 128, 256, 384 and 512 fall in a leading word, a rotated
+// word, a drained number and a line end.
+std::vector<TLine> PassLines() {
+  const std::string Lead(150, 'L'), Rot(110, 'R'), Num(100, '5'), Pad(105, 'p');
+  constexpr auto L = kSiteWriteLeadingWord, R = kSiteWriteRotatedWord, D = kSiteWriteDrainedWord;
+  return {
+      // Output bytes 0-269: a leading word across 128, a rotated one across 256;
+      // the input read at 128 and 256 falls inside the line.
+      {Lead + " 7 " + Rot + " 8 x", "\r\n", {{Lead, L}, {Rot, R}, {"x", R}, {"7", D}, {"8", D}}},
+      // 270-377.
+      {Pad, "\n", {{Pad, L}}},
+      // 378-482: a drained number across 384.
+      {"9 " + Num, "\r\n", {{"9", D}, {Num, D}}},
+      // 483-510, then the line end across 512.
+      {"abc " + std::string(23, 'q'), "\n", {{"abc", L}, {std::string(23, 'q'), L}}},
+      {"", "\n", {}},
+      // The last line has no line end.
+      {"a 1 b", "", {{"a", L}, {"b", R}, {"1", D}}},
+  };
+}
+
+TPlan NormalPlan(bool CharDevice) {
+  TPlan P;
+  P.Name = CharDevice ? "pass, stdout a device" : "pass, stdout a pipe";
+  P.Stdin = kInputName + "\n";
+  P.StdoutPath = CharDevice ? "/dev/null" : "";
+  WriteStdout(P, kPrompt, CharDevice ? kSitePrompt : kSitePromptFlush);
+  Call(P, "read stdin", kSiteReadName);
+  OpenBoth(P);
+  WriteStdout(P, kPassBegins, CharDevice ? kSitePassBegins : kSitePassBeginsFlush);
+  Pass(P, PassLines());
+  CloseAll(P);
+  return P;
+}
+
+TPlan RefusalPlan(bool CharDevice, bool EmptyName) {
+  TPlan P;
+  P.Name = std::string(EmptyName ? "empty name" : "missing file") +
+           (CharDevice ? ", stdout a device" : ", stdout a pipe");
+  P.Stdin = EmptyName ? "" : "missing.txt\n";
+  P.StdoutPath = CharDevice ? "/dev/null" : "";
+  WriteStdout(P, kPrompt, CharDevice ? kSitePrompt : kSitePromptFlush);
+  Call(P, "read stdin", kSiteReadName);
+  // On a pipe the refusal stays in the buffer until standard output closes.
+  const std::uint32_t Site = !CharDevice ? kSiteCloseConsole
+                             : EmptyName ? kSiteEmptyName
+                                         : kSiteNoSuchFile;
+  WriteStdout(P, (EmptyName ? kEmptyName : kNoSuchFile) + "\r\n", Site);
+  Call(P, "close stdout", kSiteCloseConsole);
+  return P;
+}
+
+std::vector<TPlan> AllPlans() {
+  return {NormalPlan(false),       NormalPlan(true),          RefusalPlan(false, true),
+          RefusalPlan(true, true), RefusalPlan(false, false), RefusalPlan(true, false)};
+}
+
+// A fresh directory with the input and an old "output.txt".
+struct TFixture {
+  TTempDir Dir;
+  std::string Input = InputBytes(PassLines());
+  TFixture() {
+    Dir.Put(kInputName, Input);
+    Dir.Put("output.txt", kOldOutput);
+  }
+};
+
+TRunResult RunPlan(const TFixture& F, const TPlan& P, const std::string& Env) {
+  TRunOptions O{.Stdin = P.Stdin, .StdoutPath = P.StdoutPath, .ExtraEnv = {Env}};
+  return RunNumtail(F.Dir.Dir, O);
+}
+
+void ExpectUntouchedInput(const TFixture& F) { EXPECT_EQ(F.Dir.Get(kInputName), F.Input); }
+
+void ExpectOutput(const TFixture& F, const TCall& C) {
+  const std::string& Expected = C.Output;
+  const std::string Got = F.Dir.Get("output.txt");
+  if (Got != kOldOutput && !C.OutputWritten) {
+    EXPECT_EQ(Got.size() % 128, 0u) << "output.txt holds a partial block";
+  }
+  EXPECT_EQ(Got.size(), Expected.size());
+  EXPECT_TRUE(Got == Expected) << "output.txt differs";
+}
+
+// A run in which nothing fails, for the end of each sweep.
+void ExpectNormalEnd(const TFixture& F, const TPlan& P, const TRunResult& R) {
+  EXPECT_EQ(R.ExitStatus, 0);
+  EXPECT_EQ(R.Stderr, "");
+  if (P.StdoutPath.empty()) {
+    EXPECT_EQ(R.Stdout, P.Stdout);
+  }
+  EXPECT_EQ(F.Dir.Get("output.txt"), P.Output + P.OutputBuffer);
+  ExpectUntouchedInput(F);
+}
+
+struct TCode {
+  int Errno;
+  std::string Message;
+};
+void PrintTo(const TCode& Code, std::ostream* Os) { *Os << "errno " << Code.Errno; }
+
+// Every call of every run, failed in turn with a few codes.
+class FailEachCall : public ::testing::TestWithParam<TCode> {};
+
+TEST_P(FailEachCall, GivesTheReportOfItsSite) {
+  const TCode& Code = GetParam();
+  for (const TPlan& P : AllPlans()) {
+    for (std::size_t N = 1; N <= P.Calls.size(); ++N) {
+      const TCall& C = P.Calls[N - 1];
+      SCOPED_TRACE(P.Name + ": call " + std::to_string(N) + ", " + C.What);
+      TFixture F;
+      TRunResult R =
+          RunPlan(F, P, "NUMTAIL_FAIL=" + std::to_string(N) + ":" + std::to_string(Code.Errno));
+      EXPECT_EQ(R.Signal, 0);
+      EXPECT_EQ(R.ExitStatus, 1);
+      EXPECT_EQ(R.Stderr, Report("EInOutError", C.Site, Code.Message));
+      if (P.StdoutPath.empty()) {
+        EXPECT_EQ(R.Stdout, C.Stdout);
+      }
+      ExpectOutput(F, C);
+      ExpectUntouchedInput(F);
+      if (HasFailure()) return;  // one broken call is enough to read
+    }
+    // One call past the last: the run has no call left to fail.
+    SCOPED_TRACE(P.Name + ": no call fails");
+    TFixture F;
+    TRunResult R = RunPlan(
+        F, P,
+        "NUMTAIL_FAIL=" + std::to_string(P.Calls.size() + 1) + ":" + std::to_string(Code.Errno));
+    ExpectNormalEnd(F, P, R);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, FailEachCall,
+    ::testing::Values(TCode{EACCES, "File access denied"}, TCode{ENOSPC, "I/O error 112"},
+                      TCode{ENOTDIR, "Invalid filename"}, TCode{EIO, "I/O error 100005"}),
+    [](const auto& Info) { return "errno" + std::to_string(Info.param.Errno); });
+
+// Every errno the system layer knows, and one it does not, on the prompt.
+TEST(FaultCodes, EachErrnoGivesItsMessage) {
+  const TCode Table[] = {
+      {ENOENT, "File not found"},      {ENOTDIR, "Invalid filename"},
+      {EMFILE, "Too many open files"}, {ENFILE, "Too many open files"},
+      {EACCES, "File access denied"},  {EPERM, "File access denied"},
+      {EISDIR, "File access denied"},  {EROFS, "File access denied"},
+      {EBADF, "I/O error 6"},          {ENOSPC, "I/O error 112"},
+      {EDQUOT, "I/O error 112"},       {EPIPE, "I/O error 232"},
+      {EIO, "I/O error 100005"},       {ENXIO, "I/O error 100006"},
+  };
+  for (const TCode& Code : Table) {
+    SCOPED_TRACE("errno " + std::to_string(Code.Errno));
+    TFixture F;
+    TRunResult R = RunPlan(F, NormalPlan(false), "NUMTAIL_FAIL=1:" + std::to_string(Code.Errno));
+    EXPECT_EQ(R.ExitStatus, 1);
+    EXPECT_EQ(R.Stderr, Report("EInOutError", kSitePromptFlush, Code.Message));
+    EXPECT_EQ(R.Stdout, "");
+    EXPECT_EQ(F.Dir.Get("output.txt"), kOldOutput);
+  }
+}
+
+// An interrupted read or write is repeated, and the run goes on as if
+// nothing had happened.
+TEST(FaultCodes, InterruptedReadOrWriteIsRepeated) {
+  const TPlan P = NormalPlan(false);
+  for (std::size_t N = 1; N <= P.Calls.size(); ++N) {
+    const std::string& What = P.Calls[N - 1].What;
+    if (What.rfind("read", 0) != 0 && What.rfind("write", 0) != 0) continue;
+    SCOPED_TRACE("call " + std::to_string(N) + ", " + What);
+    TFixture F;
+    ExpectNormalEnd(
+        F, P, RunPlan(F, P, "NUMTAIL_FAIL=" + std::to_string(N) + ":" + std::to_string(EINTR)));
+  }
+}
+
+// A read refused as a broken pipe is the end of the data: on standard
+// input an empty name, on the input file the end of the lines.
+TEST(FaultCodes, BrokenPipeOnReadIsTheEnd) {
+  const TPlan P = NormalPlan(false);
+  std::size_t ReadName = 0, FirstInputRead = 0;
+  for (std::size_t N = P.Calls.size(); N >= 1; --N) {
+    if (P.Calls[N - 1].What == "read stdin") ReadName = N;
+    if (P.Calls[N - 1].What == "read input") FirstInputRead = N;
+  }
+  ASSERT_GT(ReadName, 0u);
+  ASSERT_GT(FirstInputRead, 0u);
+  {
+    TFixture F;
+    TRunResult R =
+        RunPlan(F, P, "NUMTAIL_FAIL=" + std::to_string(ReadName) + ":" + std::to_string(EPIPE));
+    EXPECT_EQ(R.ExitStatus, 0);
+    EXPECT_EQ(R.Stderr, "");
+    EXPECT_EQ(R.Stdout, kPrompt + kEmptyName + "\r\n");
+    EXPECT_EQ(F.Dir.Get("output.txt"), kOldOutput);
+  }
+  {
+    TFixture F;
+    TRunResult R = RunPlan(
+        F, P, "NUMTAIL_FAIL=" + std::to_string(FirstInputRead) + ":" + std::to_string(EPIPE));
+    EXPECT_EQ(R.ExitStatus, 0);
+    EXPECT_EQ(R.Stderr, "");
+    EXPECT_EQ(R.Stdout, kPrompt + kPassBegins);
+    EXPECT_EQ(F.Dir.Get("output.txt"), "");
+    ExpectUntouchedInput(F);
+  }
+}
+
+// Memory that runs out at any allocation of a run ends it with the memory
+// report, never with an abort.
+TEST(FaultAllocation, EachAllocationGivesTheMemoryReport) {
+  const TPlan P = NormalPlan(false);
+  const std::string Full = P.Output + P.OutputBuffer;
+  long N = 1;
+  for (;; ++N) {
+    ASSERT_LT(N, 5000) << "the run never got past its allocations";
+    SCOPED_TRACE("allocation " + std::to_string(N));
+    TFixture F;
+    TRunResult R = RunPlan(F, P, "NUMTAIL_FAIL_ALLOC=" + std::to_string(N));
+    if (R.ExitStatus == 0) {
+      ExpectNormalEnd(F, P, R);
+      break;
+    }
+    EXPECT_EQ(R.Signal, 0);
+    EXPECT_EQ(R.ExitStatus, 1);
+    EXPECT_EQ(R.Stderr, Report("EOutOfMemory", kSiteOutOfMemory, "Out of memory"));
+    EXPECT_TRUE(R.Stdout == kPrompt || R.Stdout == kPrompt + kPassBegins) << R.Stdout;
+    const std::string Out = F.Dir.Get("output.txt");
+    if (Out != kOldOutput) {
+      EXPECT_EQ(Out.size() % 128, 0u);
+      EXPECT_EQ(Full.compare(0, Out.size(), Out), 0) << "output.txt is no prefix of the output";
+    }
+    ExpectUntouchedInput(F);
+    if (HasFailure()) return;
+  }
+  // The fixture's words go through the queue, so there are many.
+  EXPECT_GT(N, 10);
+}
+
+// The fault plans between them reach every test site, and the sites are
+// those the program declares, each with a value of its own.
+TEST(FaultSites, EverySiteIsReachedAndUnique) {
+  const std::string Root = NUMTAIL_SOURCE_DIR;
+  std::map<std::string, std::uint32_t> Declared;
+  static const std::regex Pattern("constexpr std::uint32_t (kSite\\w+) = 0x([0-9A-Fa-f]+);");
+  for (const char* Source : {"/src/main.cpp", "/src/rearrange.cpp"}) {
+    const std::string Text = ReadFileBytes(Root + Source);
+    for (std::sregex_iterator I(Text.begin(), Text.end(), Pattern), E; I != E; ++I)
+      Declared[(*I)[1]] = static_cast<std::uint32_t>(std::stoul((*I)[2], nullptr, 16));
+  }
+  EXPECT_EQ(Declared, kSites);
+  std::set<std::uint32_t> Values;
+  for (const auto& [Name, Value] : Declared)
+    EXPECT_TRUE(Values.insert(Value).second) << Name << " shares its value";
+
+  std::set<std::uint32_t> Reached = {kSiteOutOfMemory};  // by the allocation sweep
+  for (const TPlan& P : AllPlans())
+    for (const TCall& C : P.Calls) Reached.insert(C.Site);
+  for (const auto& [Name, Value] : kSites) EXPECT_TRUE(Reached.count(Value)) << Name;
+}
+
+// The shipped program has no seam: the variables change nothing, and its
+// file does not even name them.
+TEST(FaultSeam, ShippedProgramIgnoresIt) {
+  const char* Shipped = NUMTAIL_SHIPPED;
+  const std::string Binary = ReadFileBytes(Shipped);
+  EXPECT_EQ(Binary.find("NUMTAIL_FAIL"), std::string::npos);
+
+  const std::string Faulty = std::getenv("NUMTAIL_CMD");
+  setenv("NUMTAIL_CMD", Shipped, 1);
+  const TPlan P = NormalPlan(false);
+  TFixture F;
+  TRunResult R = RunNumtail(
+      F.Dir.Dir, {.Stdin = P.Stdin, .ExtraEnv = {"NUMTAIL_FAIL=1:5", "NUMTAIL_FAIL_ALLOC=1"}});
+  setenv("NUMTAIL_CMD", Faulty.c_str(), 1);
+  ExpectNormalEnd(F, P, R);
+}
+
+}  // namespace
