@@ -1,0 +1,86 @@
+// Fuzz target for the line rearrangement: the input is one line. The words
+// ExtractWord cuts, the number test and the bytes RearrangeLine writes are
+// checked against a model of the rules written apart from the code.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "UQueue.h"
+#include "fake_os.h"
+#include "rearrange.h"
+#include "textfile.h"
+
+namespace {
+
+// The words of Line: the runs of non-space bytes, and after them one empty
+// word when the line ends in two or more spaces or holds only spaces.
+std::vector<std::string> ModelWords(const std::string& Line) {
+  std::vector<std::string> Words;
+  std::string Word;
+  for (char C : Line) {
+    if (C != ' ') {
+      Word += C;
+    } else if (!Word.empty()) {
+      Words.push_back(Word);
+      Word.clear();
+    }
+  }
+  if (!Word.empty()) Words.push_back(Word);
+  std::size_t Trailing = 0;
+  while (Trailing < Line.size() && Line[Line.size() - 1 - Trailing] == ' ') ++Trailing;
+  if (!Line.empty() && (Trailing == Line.size() || Trailing >= 2)) Words.emplace_back();
+  return Words;
+}
+
+bool ModelIsNumber(const std::string& W) {
+  return W.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string Join(const std::vector<std::string>& Words) {
+  std::string Out;
+  for (const std::string& W : Words) Out += "[" + W + "]";
+  return Out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  ResetFakeOs();
+  InOutRes = 0;
+  const std::string Line(reinterpret_cast<const char*>(Data), Size);
+  const std::vector<std::string> Words = ModelWords(Line);
+
+  std::vector<std::string> Cut;
+  std::string_view Rest = Line;
+  std::string W = "stale";
+  while (!Rest.empty()) {
+    std::size_t Before = Rest.size();
+    ExtractWord(Rest, W);
+    if (Rest.size() >= Before) FuzzFail("ExtractWord left the line as long", "", W);
+    Cut.push_back(W);
+  }
+  if (Cut != Words) FuzzFail("words cut from the line", Join(Words), Join(Cut));
+  for (const std::string& Word : Words)
+    if (IsNumber(Word) != ModelIsNumber(Word))
+      FuzzFail("IsNumber", ModelIsNumber(Word) ? "number" : "not a number", Word);
+
+  std::string Expected;
+  for (const std::string& Word : Words)
+    if (!ModelIsNumber(Word)) Expected += Word + " ";
+  for (const std::string& Word : Words)
+    if (ModelIsNumber(Word)) Expected += Word + " ";
+
+  TTextFile Out;
+  AssignFile(Out, "output.txt");
+  Rewrite(Out);
+  TQueue Q;
+  InitQueue(Q);
+  RearrangeLine(Line, Q, Out);
+  if (!IsEmpty(Q)) FuzzFail("queue after the line", "empty", "not empty");
+  CloseFile(Out);
+  if (InOutRes != 0) FuzzFail("failure code", "0", std::to_string(InOutRes));
+  if (FakeOs.Output != Expected) FuzzFail("bytes written for the line", Expected, FakeOs.Output);
+  return 0;
+}
