@@ -106,6 +106,8 @@ void CheckWriter(const std::vector<std::string>& Lines, const std::vector<std::u
                  Count(FakeOs.WriteSizes.size()));
     } while (Done < Line.size());
     WriteLineEnd(F);
+    // The end of a write statement sends nothing out of a file's buffer.
+    EndWrite(F);
     Expected += "\r\n";
     if (FakeOs.WriteSizes.size() != Expected.size() / 128)
       FuzzFail("system writes after a line end", Count(Expected.size() / 128),
