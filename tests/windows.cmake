@@ -1,0 +1,69 @@
+# The Windows build under Wine: the end-to-end suite, the Windows-only cases
+# and the differential test against the native build. Included by
+# tests/CMakeLists.txt; it adds tests only when told where numtail.exe is:
+#
+#   cmake -S . -B build-wintest -DNUMTAIL_WINDOWS_EXE=$PWD/build-win/numtail.exe
+#
+# All the tests of one ctest run share one Wine prefix in this build tree and
+# one persistent wineserver, started by the fixture test wine.start and
+# stopped by wine.stop, so each run of the program costs a fraction of a
+# second instead of a prefix start of its own. The paths must hold no blanks,
+# since the harness splits NUMTAIL_CMD at them.
+set(NUMTAIL_WINDOWS_EXE "" CACHE FILEPATH "numtail.exe to test under Wine (empty: no Windows tests)")
+if(NOT NUMTAIL_WINDOWS_EXE)
+  return()
+endif()
+
+find_program(NUMTAIL_WINE64 wine64 HINTS /usr/lib/wine REQUIRED)
+find_program(NUMTAIL_WINESERVER wineserver64 wineserver HINTS /usr/lib/wine REQUIRED)
+find_program(NUMTAIL_LOCALEDEF localedef)
+
+set(NUMTAIL_WINEPREFIX ${CMAKE_CURRENT_BINARY_DIR}/wineprefix)
+# The Cyrillic name needs a Russian locale, so that Wine's ANSI code page is
+# 1251. It is built into the build tree, as the system may have none.
+set(NUMTAIL_LOCPATH ${CMAKE_CURRENT_BINARY_DIR}/locale)
+
+# Mono and Gecko are not wanted: without them no first start asks to
+# install anything.
+set(NUMTAIL_WINE_ENV
+  "WINEPREFIX=${NUMTAIL_WINEPREFIX}"
+  "WINEDEBUG=-all"
+  "WINEDLLOVERRIDES=mscoree,mshtml="
+  "NUMTAIL_PLATFORM=windows"
+  "NUMTAIL_CMD=${NUMTAIL_WINE64} ${NUMTAIL_WINDOWS_EXE}"
+  "NUMTAIL_NATIVE_CMD=$<TARGET_FILE:numtail>"
+  "NUMTAIL_RU_LOCPATH=${NUMTAIL_LOCPATH}")
+
+set(NUMTAIL_LOCALE_STEP "true")
+if(NUMTAIL_LOCALEDEF)
+  set(NUMTAIL_LOCALE_STEP
+    "test -e '${NUMTAIL_LOCPATH}/ru_RU.UTF-8/LC_CTYPE' || { mkdir -p '${NUMTAIL_LOCPATH}' && '${NUMTAIL_LOCALEDEF}' -i ru_RU -f UTF-8 '${NUMTAIL_LOCPATH}/ru_RU.UTF-8' || echo 'no ru_RU locale: the Cyrillic case will skip'; }")
+endif()
+
+# A new prefix is made and brought up to date once, by wineboot, and the
+# server it leaves is waited for. Then the persistent server starts, and
+# wineboot once more starts Wine's own background processes under it. Both
+# get no standard streams of ctest's or of a test's: a process that kept one
+# open would make its reader wait for it to end.
+add_test(NAME wine.start COMMAND sh -c
+  "'${NUMTAIL_WINE64}' wineboot -u && '${NUMTAIL_WINESERVER}' -w && '${NUMTAIL_WINESERVER}' -p </dev/null >/dev/null 2>&1 && '${NUMTAIL_WINE64}' wineboot </dev/null >/dev/null 2>&1 && ${NUMTAIL_LOCALE_STEP}")
+set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${NUMTAIL_WINE_ENV}")
+# -k fails when the server has already gone; that is no test failure.
+add_test(NAME wine.stop COMMAND sh -c "'${NUMTAIL_WINESERVER}' -k || true")
+set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${NUMTAIL_WINE_ENV}")
+
+add_executable(numtail_windows_tests windows_test.cpp)
+target_link_libraries(numtail_windows_tests PRIVATE numtail_harness GTest::gtest_main)
+add_executable(numtail_differential_tests differential_test.cpp)
+target_link_libraries(numtail_differential_tests PRIVATE numtail_harness GTest::gtest_main)
+
+# The cases are listed from the sources when configuring, so that each can
+# run on its own (in parallel under ctest -j) with the environment above.
+foreach(suite e2e windows differential)
+  gtest_add_tests(TARGET numtail_${suite}_tests SOURCES ${suite}_test.cpp
+    TEST_PREFIX "wine." TEST_LIST NUMTAIL_WINE_TESTS)
+  set_tests_properties(${NUMTAIL_WINE_TESTS} PROPERTIES
+    FIXTURES_REQUIRED wine
+    ENVIRONMENT "${NUMTAIL_WINE_ENV}"
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endforeach()

@@ -1,0 +1,177 @@
+// Cases only the Windows build has: names as Windows reads them (wildcards,
+// backslashes, case, the ANSI code page), the sharing rules of the real
+// file system, and an existence test that knows no dates. Run under Wine.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "harness.h"
+
+namespace {
+
+const std::string kLineEnd = "\r\n";
+const std::string kKept = "1 kept\r\n";
+
+void ExpectIoError(const TRunResult& R, const std::string& Message) {
+  EXPECT_EQ(R.ExitStatus, 1);
+  EXPECT_EQ(R.Stdout, kPrompt);
+  TReport Report = ParseReport(R.Stderr);
+  ASSERT_TRUE(Report.WellFormed) << "stderr: " << R.Stderr;
+  EXPECT_EQ(Report.ClassName, "EInOutError");
+  EXPECT_EQ(Report.Module, "numtail.exe");
+  EXPECT_EQ(Report.Message, Message);
+}
+
+class WindowsBuild : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!IsWindowsBuild()) {
+      GTEST_SKIP() << "only the Windows build reads names this way";
+    }
+  }
+};
+
+struct TNameCase {
+  const char* What;
+  std::string Typed;
+};
+
+// The same file reached by names that only Windows takes for it.
+TEST_F(WindowsBuild, WindowsNamesReachTheFile) {
+  TTempDir D;
+  const TNameCase Cases[] = {
+      {"a backslash between directories", "sub\\in.txt"},
+      {"forward and back slashes mixed", ".\\sub/in.txt"},
+      {"another case", "SUB\\IN.TXT"},
+      {"a path through \"..\"", "sub\\..\\sub\\in.txt"},
+      // Wine's drive Z: is the root of the Linux file system.
+      {"an absolute path with a drive", "Z:" + D.Dir + "/sub/in.txt"},
+  };
+  ASSERT_EQ(mkdir(D.Path("sub").c_str(), 0755), 0);
+  D.Put("sub/in.txt", "4 four 2 two\n");
+  for (const TNameCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    std::remove(D.Path("output.txt").c_str());
+    TRunResult R = RunNumtail(D.Dir, {.Stdin = C.Typed + "\r\n"});
+    EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
+    EXPECT_EQ(R.Stdout, kPrompt + kPassBegins);
+    EXPECT_EQ(D.Get("output.txt"), "four two 4 2 \r\n");
+  }
+}
+
+// The existence test matches wildcards, but opening a name that holds one is
+// refused with the invalid-name code.
+TEST_F(WindowsBuild, AWildcardThatMatchesAFilePassesTheTestAndFailsToOpen) {
+  for (const char* Typed : {"dat*.txt", "d?ta.txt", "*a.txt"}) {
+    SCOPED_TRACE(Typed);
+    TTempDir D;
+    D.Put("data.txt", "1 a\n");
+    D.Put("output.txt", kKept);
+    TRunResult R = RunNumtail(D.Dir, {.Stdin = std::string(Typed) + "\n"});
+    ExpectIoError(R, "I/O error 123.");
+    EXPECT_EQ(D.Get("output.txt"), kKept);
+    EXPECT_EQ(D.Get("data.txt"), "1 a\n");
+  }
+}
+
+TEST_F(WindowsBuild, AWildcardThatMatchesNoFileIsRefused) {
+  const TNameCase Cases[] = {
+      {"no entry matches", "*.none"},
+      {"only a directory matches", "sub*"},
+      {"a wildcard in a directory part", "s*\\in.txt"},
+  };
+  for (const TNameCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TTempDir D;
+    ASSERT_EQ(mkdir(D.Path("subdir").c_str(), 0755), 0);
+    D.Put("subdir/in.txt", "1 a\n");
+    D.Put("output.txt", kKept);
+    TRunResult R = RunNumtail(D.Dir, {.Stdin = C.Typed + "\n"});
+    EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
+    EXPECT_EQ(R.Stdout, kPrompt + kNoSuchFile + kLineEnd);
+    EXPECT_EQ(D.Get("output.txt"), kKept);
+  }
+}
+
+// While the input is open with read sharing only, "output.txt" cannot be
+// created over it, whatever name leads there: the file system itself refuses
+// with the sharing violation, before anything is truncated.
+TEST_F(WindowsBuild, EveryPathToOutputTxtIsASharingViolation) {
+  const TNameCase Cases[] = {
+      {"another case", "OUTPUT.TXT"},
+      {"a backslash path", ".\\output.txt"},
+      {"a path through \"..\"", "sub\\..\\output.txt"},
+      {"a symbolic link", "link.txt"},
+      {"a hard link", "hard.txt"},
+  };
+  for (const TNameCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TTempDir D;
+    D.Put("output.txt", kKept);
+    ASSERT_EQ(mkdir(D.Path("sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("output.txt", D.Path("link.txt").c_str()), 0);
+    ASSERT_EQ(link(D.Path("output.txt").c_str(), D.Path("hard.txt").c_str()), 0);
+    TRunResult R = RunNumtail(D.Dir, {.Stdin = C.Typed + "\n"});
+    ExpectIoError(R, "I/O error 32.");
+    EXPECT_EQ(D.Get("output.txt"), kKept);
+  }
+}
+
+// A last-write time that no DOS date can hold does not make a file missing.
+TEST_F(WindowsBuild, FilesDatedOutsideTheDosYearsAreStillFiles) {
+  struct TDateCase {
+    const char* What;
+    std::time_t When;
+  };
+  const TDateCase Cases[] = {
+      {"1970, before 1980", 0},
+      {"1979-12-31", 315446400},
+      {"2108-01-01, after 2107", 4354819200},
+      {"2150-06-01", 5691168000},
+  };
+  for (const TDateCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TTempDir D;
+    D.Put("in.txt", "2 b\n");
+    const timespec Times[2] = {{C.When, 0}, {C.When, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, D.Path("in.txt").c_str(), Times, 0), 0);
+    TRunResult R = RunNumtail(D.Dir, {.Stdin = "in.txt\n"});
+    EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
+    EXPECT_EQ(R.Stdout, kPrompt + kPassBegins);
+    EXPECT_EQ(D.Get("output.txt"), "b 2 \r\n");
+  }
+}
+
+// The name is typed in code page 1251 and goes to the system as ANSI bytes;
+// with a Russian locale Wine's ANSI code page is 1251, so the bytes of
+// "данные.txt" lead to the file of that name, stored in UTF-8 on Linux. The
+// file's own bytes are not converted.
+TEST_F(WindowsBuild, ACyrillicNameTypedInCodePage1251OpensThatFile) {
+  const char* LocPath = std::getenv("NUMTAIL_RU_LOCPATH");
+  std::string Ctype = std::string(LocPath != nullptr ? LocPath : "") + "/ru_RU.UTF-8/LC_CTYPE";
+  struct stat St;
+  bool Built = LocPath != nullptr && stat(Ctype.c_str(), &St) == 0;
+  if (Built) setenv("LOCPATH", LocPath, 1);
+  setenv("LC_ALL", "ru_RU.UTF-8", 1);
+  setenv("LANG", "ru_RU.UTF-8", 1);
+  if (!Built && system("locale -a 2>/dev/null | grep -qix 'ru_RU.utf-\\?8'") != 0) {
+    GTEST_SKIP() << "no ru_RU.UTF-8 locale: install Debian's locales package";
+  }
+
+  TTempDir D;
+  const std::string Utf8Name = "\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5.txt";
+  const std::string Cp1251Name = "\xE4\xE0\xED\xED\xFB\xE5.txt";
+  D.Put(Utf8Name, "7 \xC0\xE1\xE2 \xFF\n");
+  TRunResult R = RunNumtail(D.Dir, {.Stdin = Cp1251Name + "\r\n"});
+  unsetenv("LOCPATH");
+  EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
+  EXPECT_EQ(R.Stdout, kPrompt + kPassBegins);
+  EXPECT_EQ(D.Get("output.txt"), "\xC0\xE1\xE2 \xFF 7 \r\n");
+}
+
+}  // namespace
