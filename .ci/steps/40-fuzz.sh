@@ -11,7 +11,7 @@ if ! command -v clang++-14 >/dev/null; then
 fi
 seconds="${FUZZ_SECONDS:-60}"
 cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
-cmake --build build-fuzz -j "$JOBS"
+cmake --build build-fuzz -j "${JOBS:-$(nproc)}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
