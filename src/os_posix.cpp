@@ -319,9 +319,9 @@ struct TFaultPlan {
 TFaultPlan& Plan() {
   static TFaultPlan P = [] {
     TFaultPlan Init;
-    if (const char* Spec = std::getenv("NUMTAIL_FAIL")) {
-      Init.FailCall = ParseCount(Spec);
-      if (const char* Colon = std::strchr(Spec, ':')) Init.FailErrno = std::atoi(Colon + 1);
+    if (const char* Setting = std::getenv("NUMTAIL_FAIL")) {
+      Init.FailCall = ParseCount(Setting);
+      if (const char* Colon = std::strchr(Setting, ':')) Init.FailErrno = std::atoi(Colon + 1);
     }
     Init.FailAllocation = ParseCount(std::getenv("NUMTAIL_FAIL_ALLOC"));
     return Init;
