@@ -40,13 +40,14 @@ if(NUMTAIL_LOCALEDEF)
     "test -e '${NUMTAIL_LOCPATH}/ru_RU.UTF-8/LC_CTYPE' || { mkdir -p '${NUMTAIL_LOCPATH}' && '${NUMTAIL_LOCALEDEF}' -i ru_RU -f UTF-8 '${NUMTAIL_LOCPATH}/ru_RU.UTF-8' || echo 'no ru_RU locale: the Cyrillic case will skip'; }")
 endif()
 
-# A new prefix is made and brought up to date once, by wineboot, and the
-# server it leaves is waited for. Then the persistent server starts, and
+# A server left over from an interrupted run goes first. A new prefix is made
+# and brought up to date once, by wineboot, and the server it leaves is
+# waited for. Then the persistent server starts, and
 # wineboot once more starts Wine's own background processes under it. Both
 # get no standard streams of ctest's or of a test's: a process that kept one
 # open would make its reader wait for it to end.
 add_test(NAME wine.start COMMAND sh -c
-  "'${NUMTAIL_WINE64}' wineboot -u && '${NUMTAIL_WINESERVER}' -w && '${NUMTAIL_WINESERVER}' -p </dev/null >/dev/null 2>&1 && '${NUMTAIL_WINE64}' wineboot </dev/null >/dev/null 2>&1 && ${NUMTAIL_LOCALE_STEP}")
+  "{ '${NUMTAIL_WINESERVER}' -k 2>/dev/null || true; } && '${NUMTAIL_WINE64}' wineboot -u && '${NUMTAIL_WINESERVER}' -w && '${NUMTAIL_WINESERVER}' -p </dev/null >/dev/null 2>&1 && '${NUMTAIL_WINE64}' wineboot </dev/null >/dev/null 2>&1 && ${NUMTAIL_LOCALE_STEP}")
 set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${NUMTAIL_WINE_ENV}")
 # -k fails when the server has already gone; that is no test failure.
 add_test(NAME wine.stop COMMAND sh -c "'${NUMTAIL_WINESERVER}' -k || true")
