@@ -17,6 +17,7 @@ endif()
 find_program(NUMTAIL_WINE64 wine64 HINTS /usr/lib/wine REQUIRED)
 find_program(NUMTAIL_WINESERVER wineserver64 wineserver HINTS /usr/lib/wine REQUIRED)
 find_program(NUMTAIL_LOCALEDEF localedef)
+find_program(NUMTAIL_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 
 set(NUMTAIL_WINEPREFIX ${CMAKE_CURRENT_BINARY_DIR}/wineprefix)
 # The Cyrillic name needs a Russian locale, so that Wine's ANSI code page is
@@ -32,7 +33,8 @@ set(NUMTAIL_WINE_ENV
   "NUMTAIL_PLATFORM=windows"
   "NUMTAIL_CMD=${NUMTAIL_WINE64} ${NUMTAIL_WINDOWS_EXE}"
   "NUMTAIL_NATIVE_CMD=$<TARGET_FILE:numtail>"
-  "NUMTAIL_RU_LOCPATH=${NUMTAIL_LOCPATH}")
+  "NUMTAIL_RU_LOCPATH=${NUMTAIL_LOCPATH}"
+  "NUMTAIL_PIPE_FEEDER=${CMAKE_CURRENT_BINARY_DIR}/windows_pipe_feeder.exe")
 
 set(NUMTAIL_LOCALE_STEP "true")
 if(NUMTAIL_LOCALEDEF)
@@ -55,6 +57,19 @@ set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${N
 
 add_executable(numtail_windows_tests windows_test.cpp)
 target_link_libraries(numtail_windows_tests PRIVATE numtail_harness GTest::gtest_main)
+
+# A Windows program of the tests' own, which feeds numtail.exe through a
+# Windows pipe; cross-compiled here, as this build is native.
+if(NUMTAIL_MINGW_CXX)
+  set(NUMTAIL_FEEDER ${CMAKE_CURRENT_BINARY_DIR}/windows_pipe_feeder.exe)
+  add_custom_command(OUTPUT ${NUMTAIL_FEEDER}
+    COMMAND ${NUMTAIL_MINGW_CXX} -std=c++20 -O2 -Wall -Wextra -Werror -static
+      -o ${NUMTAIL_FEEDER} ${CMAKE_CURRENT_SOURCE_DIR}/windows_pipe_feeder.cpp
+    DEPENDS windows_pipe_feeder.cpp
+    COMMENT "Cross-compiling the pipe feeder")
+  add_custom_target(numtail_windows_pipe_feeder DEPENDS ${NUMTAIL_FEEDER})
+  add_dependencies(numtail_windows_tests numtail_windows_pipe_feeder)
+endif()
 add_executable(numtail_differential_tests differential_test.cpp)
 target_link_libraries(numtail_differential_tests PRIVATE numtail_harness GTest::gtest_main)
 

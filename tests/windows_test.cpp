@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 
@@ -144,6 +145,53 @@ TEST_F(WindowsBuild, FilesDatedOutsideTheDosYearsAreStillFiles) {
     EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
     EXPECT_EQ(R.Stdout, kPrompt + kPassBegins);
     EXPECT_EQ(D.Get("output.txt"), "b 2 \r\n");
+  }
+}
+
+// A Linux path as Windows names it under Wine: drive Z: is the root.
+std::string WinePath(const std::string& Path) {
+  std::string Name = "Z:" + Path;
+  for (char& C : Name)
+    if (C == '/') C = '\\';
+  return Name;
+}
+
+// Standard input on a Windows pipe whose writer has closed it reads as a
+// broken pipe, which is the end of the data, not a failure.
+TEST_F(WindowsBuild, ABrokenStandardInputPipeIsTheEndOfTheName) {
+  const char* Feeder = std::getenv("NUMTAIL_PIPE_FEEDER");
+  struct stat St;
+  if (Feeder == nullptr || stat(Feeder, &St) != 0) {
+    GTEST_SKIP() << "the pipe feeder was not built (it needs x86_64-w64-mingw32-g++-posix)";
+  }
+  std::vector<std::string> Cmd = NumtailCommand();
+  const std::string Exe = Cmd.back();
+  Cmd.back() = Feeder;
+  std::string Through;
+  for (const std::string& W : Cmd) Through += W + " ";
+  setenv("NUMTAIL_CMD", (Through + WinePath(Exe)).c_str(), 1);
+
+  struct TPipeCase {
+    const char* What;
+    std::string Typed;
+    std::string Stdout;
+  };
+  const TPipeCase Cases[] = {
+      {"nothing written", "", kPrompt + kEmptyName + kLineEnd},
+      {"a name without a line end", "in.txt", kPrompt + kPassBegins},
+      {"a name with its line end", "in.txt\r\n", kPrompt + kPassBegins},
+  };
+  for (const TPipeCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TTempDir D;
+    D.Put("in.txt", "3 c\n");
+    TRunResult R = RunNumtail(D.Dir, {.Stdin = C.Typed});
+    EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
+    EXPECT_EQ(R.Stdout, C.Stdout);
+    EXPECT_EQ(R.Stderr, "");
+    if (C.Stdout == kPrompt + kPassBegins) {
+      EXPECT_EQ(D.Get("output.txt"), "c 3 \r\n");
+    }
   }
 }
 
