@@ -4,7 +4,7 @@
 # against the native build, all run under Wine from a native test build of
 # their own (build-wintest).
 set -euo pipefail
-JOBS="${JOBS:-$(nproc)}"
+JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 cxx=x86_64-w64-mingw32-g++-posix
 wine=/usr/lib/wine/wine64
