@@ -15,7 +15,7 @@
 void ExtractWord(std::string_view& Line, std::string& W);
 
 // True when every byte of W is a decimal digit; the empty word is a number.
-bool IsNumber(const std::string& W);
+bool IsNumber(std::string_view W);
 
 // Writes the words of Line to Out, each followed by one space: the
 // non-numbers in their order, then the numbers in theirs. Q must be empty;

@@ -44,6 +44,25 @@ bool FillBuffer(TTextFile& F) {
   return true;
 }
 
+// The first LF, CR or byte 26 in [P, End), or End. Eight bytes are tested
+// at a time: a byte equal to B turns into a zero byte under X ^ (B * Ones),
+// and (V - Ones) & ~V & Highs is non-zero exactly when V has a zero byte.
+const char* FindLineByte(const char* P, const char* End) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  auto HasZeroByte = [](std::uint64_t V) { return (V - kOnes) & ~V & kHighs; };
+  while (End - P >= 8) {
+    std::uint64_t X;
+    std::memcpy(&X, P, sizeof X);
+    if (HasZeroByte(X ^ (kOnes * kLineFeed)) | HasZeroByte(X ^ (kOnes * kCarriageReturn)) |
+        HasZeroByte(X ^ (kOnes * kEndOfText)))
+      break;
+    P += 8;
+  }
+  while (P < End && *P != kLineFeed && *P != kCarriageReturn && *P != kEndOfText) ++P;
+  return P;
+}
+
 void WriteBuffer(TTextFile& F) {
   std::uint32_t Size = F.Pos;
   F.Pos = 0;
@@ -109,7 +128,7 @@ void ReadLine(TTextFile& F, std::string& Line) {
     const char* End = F.Buffer + F.End;
     const char* P = Begin;
     // Copy the run up to the next byte with a meaning of its own.
-    while (P < End && *P != kLineFeed && *P != kCarriageReturn && *P != kEndOfText) ++P;
+    P = FindLineByte(P, End);
     Line.append(Begin, P);
     F.Pos = static_cast<std::uint32_t>(P - F.Buffer);
     if (P == End) continue;
@@ -125,7 +144,7 @@ void ReadLine(TTextFile& F, std::string& Line) {
   }
 }
 
-void Write(TTextFile& F, const char* Data, std::size_t Size) {
+void WriteThrough(TTextFile& F, const char* Data, std::size_t Size) {
   while (Size > 0 && InOutRes == 0) {
     std::size_t Room = kTextBufferSize - F.Pos;
     std::size_t N = Size < Room ? Size : Room;

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "os.h"
@@ -58,7 +59,18 @@ bool Eof(TTextFile& F);
 // Reads the next line into Line (empty at the end) and skips its line end.
 void ReadLine(TTextFile& F, std::string& Line);
 
-void Write(TTextFile& F, const char* Data, std::size_t Size);
+// Writes that reach the end of the buffer; Write below takes the rest.
+void WriteThrough(TTextFile& F, const char* Data, std::size_t Size);
+// Most writes are of a few bytes and leave the buffer short of full: those
+// are a copy and nothing else.
+inline void Write(TTextFile& F, const char* Data, std::size_t Size) {
+  if (Size < kTextBufferSize - F.Pos && InOutRes == 0) {
+    std::memcpy(F.Buffer + F.Pos, Data, Size);
+    F.Pos += static_cast<std::uint32_t>(Size);
+  } else {
+    WriteThrough(F, Data, Size);
+  }
+}
 inline void Write(TTextFile& F, const std::string& Text) { Write(F, Text.data(), Text.size()); }
 void WriteLineEnd(TTextFile& F);
 // Ends a write statement: standard output on a device is written out now.
