@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -195,31 +197,84 @@ TEST_F(WindowsBuild, ABrokenStandardInputPipeIsTheEndOfTheName) {
   }
 }
 
-// The name is typed in code page 1251 and goes to the system as ANSI bytes;
-// with a Russian locale Wine's ANSI code page is 1251, so the bytes of
-// "данные.txt" lead to the file of that name, stored in UTF-8 on Linux. The
-// file's own bytes are not converted.
-TEST_F(WindowsBuild, ACyrillicNameTypedInCodePage1251OpensThatFile) {
-  const char* LocPath = std::getenv("NUMTAIL_RU_LOCPATH");
-  std::string Ctype = std::string(LocPath != nullptr ? LocPath : "") + "/ru_RU.UTF-8/LC_CTYPE";
-  struct stat St;
-  bool Built = LocPath != nullptr && stat(Ctype.c_str(), &St) == 0;
-  if (Built) setenv("LOCPATH", LocPath, 1);
-  setenv("LC_ALL", "ru_RU.UTF-8", 1);
-  setenv("LANG", "ru_RU.UTF-8", 1);
-  if (!Built && system("locale -a 2>/dev/null | grep -qix 'ru_RU.utf-\\?8'") != 0) {
-    GTEST_SKIP() << "no ru_RU.UTF-8 locale: install Debian's locales package";
+// Runs the program with a Russian locale, under which Wine's ANSI code page
+// is 1251 and its OEM code page 866. The locale comes from the build tree
+// (NUMTAIL_RU_LOCPATH) or from the system.
+class RussianLocale : public WindowsBuild {
+ protected:
+  void SetUp() override {
+    WindowsBuild::SetUp();
+    if (IsSkipped()) return;
+    const char* LocPath = std::getenv("NUMTAIL_RU_LOCPATH");
+    struct stat St;
+    bool Built = LocPath != nullptr &&
+                 stat((std::string(LocPath) + "/ru_RU.UTF-8/LC_CTYPE").c_str(), &St) == 0;
+    if (!Built && std::system("locale -a 2>/dev/null | grep -qix 'ru_RU.utf-\\?8'") != 0) {
+      GTEST_SKIP() << "no ru_RU.UTF-8 locale: install Debian's locales package";
+    }
+    Set("LOCPATH", Built ? LocPath : nullptr);
+    Set("LC_ALL", "ru_RU.UTF-8");
+    Set("LANG", "ru_RU.UTF-8");
   }
+  void TearDown() override {
+    for (auto It = Saved.rbegin(); It != Saved.rend(); ++It) {
+      if (It->second.has_value()) {
+        setenv(It->first.c_str(), It->second->c_str(), 1);
+      } else {
+        unsetenv(It->first.c_str());
+      }
+    }
+  }
+  // The child inherits this process's environment, and Wine reads the first
+  // of two equal names, so the variables are set here, not added to the run.
+  void Set(const char* Name, const char* Value) {
+    const char* Old = std::getenv(Name);
+    Saved.emplace_back(Name, Old != nullptr ? std::optional<std::string>(Old) : std::nullopt);
+    if (Value != nullptr) {
+      setenv(Name, Value, 1);
+    } else {
+      unsetenv(Name);
+    }
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> Saved;
+};
 
+// The name is typed in code page 1251 and goes to the system as ANSI bytes,
+// so the bytes of "данные.txt" lead to the file of that name, stored in UTF-8
+// on Linux. The file's own bytes are not converted.
+TEST_F(RussianLocale, ACyrillicNameTypedInCodePage1251OpensThatFile) {
   TTempDir D;
   const std::string Utf8Name = "\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5.txt";
   const std::string Cp1251Name = "\xE4\xE0\xED\xED\xFB\xE5.txt";
   D.Put(Utf8Name, "7 \xC0\xE1\xE2 \xFF\n");
   TRunResult R = RunNumtail(D.Dir, {.Stdin = Cp1251Name + "\r\n"});
-  unsetenv("LOCPATH");
   EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
   EXPECT_EQ(R.Stdout, kPrompt + kPassBegins);
   EXPECT_EQ(D.Get("output.txt"), "\xC0\xE1\xE2 \xFF 7 \r\n");
+  EXPECT_EQ(D.Get(Utf8Name), "7 \xC0\xE1\xE2 \xFF\n");
+}
+
+// The report goes to standard error in the OEM code page: an executable
+// named "числа.exe" is named in it in code page 866.
+TEST_F(RussianLocale, TheReportNamesTheModuleInTheOemCodePage) {
+  TTempDir D;
+  const std::string Exe = D.Path("\xD1\x87\xD0\xB8\xD1\x81\xD0\xBB\xD0\xB0.exe");
+  std::vector<std::string> Cmd = NumtailCommand();
+  WriteFileBytes(Exe, ReadFileBytes(Cmd.back()));
+  ASSERT_EQ(chmod(Exe.c_str(), 0755), 0);
+  Cmd.back() = Exe;
+  std::string Command;
+  for (const std::string& W : Cmd) Command += W + " ";
+  Set("NUMTAIL_CMD", Command.c_str());
+
+  D.Put("output.txt", kKept);
+  TRunResult R = RunNumtail(D.Dir, {.Stdin = "output.txt\n"});
+  EXPECT_EQ(R.ExitStatus, 1);
+  TReport Report = ParseReport(R.Stderr);
+  ASSERT_TRUE(Report.WellFormed) << "stderr: " << R.Stderr;
+  EXPECT_EQ(Report.Module, "\xE7\xA8\xE1\xAB\xA0.exe");
+  EXPECT_EQ(Report.Message, "I/O error 32.");
+  EXPECT_EQ(D.Get("output.txt"), kKept);
 }
 
 }  // namespace
