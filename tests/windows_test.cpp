@@ -52,6 +52,10 @@ TEST_F(WindowsBuild, WindowsNamesReachTheFile) {
       {"forward and back slashes mixed", ".\\sub/in.txt"},
       {"another case", "SUB\\IN.TXT"},
       {"a path through \"..\"", "sub\\..\\sub\\in.txt"},
+      // The program passes the blank on; Windows drops trailing blanks and
+      // dots from a name.
+      {"a trailing blank", "sub\\in.txt "},
+      {"a trailing dot", "sub\\in.txt."},
       // Wine's drive Z: is the root of the Linux file system.
       {"an absolute path with a drive", "Z:" + D.Dir + "/sub/in.txt"},
   };
