@@ -16,8 +16,8 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 INPUTS = ["mixed.txt", "oneline.txt", "empty.txt", "numbers.txt"]
 # A program whose first run on an input takes longer than this runs once
-# there: awk and perl on the single 50 MB line.
-SLOW_SECONDS = 6.0
+# there: awk on the single 50 MB line.
+SLOW_SECONDS = 15.0
 
 
 def digest(path):
@@ -78,7 +78,7 @@ def count_words(path):
 
 def main():
     build, data = sys.argv[1], sys.argv[2]
-    reps = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    reps = int(sys.argv[3]) if len(sys.argv) > 3 else 3
     runstat = os.path.join(build, "bench", "runstat")
     progs = programs(build)
     work = tempfile.mkdtemp(prefix="numtail-bench.")

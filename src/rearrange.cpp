@@ -1,6 +1,8 @@
 #include "rearrange.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -17,6 +19,32 @@ void WriteWord(TTextFile& Out, std::string_view W, std::uint32_t Site) {
   IOCheck(Site);
 }
 
+// Byte masks, eight bytes at a time: in each, the top bit of a byte is set
+// exactly where the byte has the property. The loads go through memcpy, and
+// the first byte in memory is the lowest one.
+static_assert(std::endian::native == std::endian::little);
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighs = 0x8080808080808080;
+constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7F;
+
+std::uint64_t Load8(const char* P) {
+  std::uint64_t X;
+  std::memcpy(&X, P, sizeof X);
+  return X;
+}
+
+std::uint64_t SpaceBytes(std::uint64_t X) {
+  const std::uint64_t Y = X ^ (kOnes * static_cast<unsigned char>(kSpace));
+  return ~(((Y & kLows) + kLows) | Y) & kHighs;
+}
+
+std::uint64_t NonDigitBytes(std::uint64_t X) {
+  const std::uint64_t Low = X & kLows;
+  const std::uint64_t AtLeast0 = (Low + kOnes * (0x80 - '0')) & kHighs;
+  const std::uint64_t Above9 = (Low + kOnes * (0x80 - '9' - 1)) & kHighs;
+  return ~(AtLeast0 & ~Above9 & ~X) & kHighs;
+}
+
 // ExtractWord without the copy: W views the word inside the line. Numeric
 // tells whether the word is a number, found on the same pass.
 void CutWord(std::string_view& Line, std::string_view& W, bool& Numeric) {
@@ -24,9 +52,25 @@ void CutWord(std::string_view& Line, std::string_view& W, bool& Numeric) {
   const char* End = P + Line.size();
   while (P != End && *P == kSpace) ++P;
   const char* Start = P;
-  unsigned Other = 0;
-  for (; P != End && *P != kSpace; ++P)
-    Other |= static_cast<unsigned>(static_cast<unsigned char>(*P) - '0') > 9;
+  std::uint64_t Other = 0;
+  for (;;) {
+    if (End - P < 8) {
+      for (; P != End && *P != kSpace; ++P)
+        Other |= static_cast<unsigned>(static_cast<unsigned char>(*P) - '0') > 9;
+      break;
+    }
+    const std::uint64_t X = Load8(P);
+    const std::uint64_t Spaces = SpaceBytes(X);
+    if (Spaces != 0) {
+      // The bytes in front of the first space belong to the word.
+      const int Bits = std::countr_zero(Spaces) - 7;
+      Other |= NonDigitBytes(X) & ((std::uint64_t{1} << Bits) - 1);
+      P += Bits / 8;
+      break;
+    }
+    Other |= NonDigitBytes(X);
+    P += 8;
+  }
   W = std::string_view(Start, static_cast<std::size_t>(P - Start));
   Numeric = Other == 0;
   // The separating byte after the word goes too, when there is one.
