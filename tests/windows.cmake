@@ -34,7 +34,7 @@ set(NUMTAIL_WINE_ENV
   "NUMTAIL_CMD=${NUMTAIL_WINE64} ${NUMTAIL_WINDOWS_EXE}"
   "NUMTAIL_NATIVE_CMD=$<TARGET_FILE:numtail>"
   "NUMTAIL_RU_LOCPATH=${NUMTAIL_LOCPATH}"
-  "NUMTAIL_PIPE_FEEDER=${CMAKE_CURRENT_BINARY_DIR}/windows_pipe_feeder.exe")
+  "NUMTAIL_WINDOWS_LAUNCHER=${CMAKE_CURRENT_BINARY_DIR}/windows_launcher.exe")
 
 set(NUMTAIL_LOCALE_STEP "true")
 if(NUMTAIL_LOCALEDEF)
@@ -58,17 +58,18 @@ set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${N
 add_executable(numtail_windows_tests windows_test.cpp)
 target_link_libraries(numtail_windows_tests PRIVATE numtail_harness GTest::gtest_main)
 
-# A Windows program of the tests' own, which feeds numtail.exe through a
-# Windows pipe; cross-compiled here, as this build is native.
+# A Windows program of the tests' own, which starts numtail.exe with standard
+# input on a Windows pipe, and may hold a file open meanwhile; cross-compiled
+# here, as this build is native.
 if(NUMTAIL_MINGW_CXX)
-  set(NUMTAIL_FEEDER ${CMAKE_CURRENT_BINARY_DIR}/windows_pipe_feeder.exe)
-  add_custom_command(OUTPUT ${NUMTAIL_FEEDER}
+  set(NUMTAIL_LAUNCHER ${CMAKE_CURRENT_BINARY_DIR}/windows_launcher.exe)
+  add_custom_command(OUTPUT ${NUMTAIL_LAUNCHER}
     COMMAND ${NUMTAIL_MINGW_CXX} -std=c++20 -O2 -Wall -Wextra -Werror -static
-      -o ${NUMTAIL_FEEDER} ${CMAKE_CURRENT_SOURCE_DIR}/windows_pipe_feeder.cpp
-    DEPENDS windows_pipe_feeder.cpp
-    COMMENT "Cross-compiling the pipe feeder")
-  add_custom_target(numtail_windows_pipe_feeder DEPENDS ${NUMTAIL_FEEDER})
-  add_dependencies(numtail_windows_tests numtail_windows_pipe_feeder)
+      -o ${NUMTAIL_LAUNCHER} ${CMAKE_CURRENT_SOURCE_DIR}/windows_launcher.cpp
+    DEPENDS windows_launcher.cpp
+    COMMENT "Cross-compiling the Windows launcher")
+  add_custom_target(numtail_windows_launcher DEPENDS ${NUMTAIL_LAUNCHER})
+  add_dependencies(numtail_windows_tests numtail_windows_launcher)
 endif()
 add_executable(numtail_differential_tests differential_test.cpp)
 target_link_libraries(numtail_differential_tests PRIVATE numtail_harness GTest::gtest_main)

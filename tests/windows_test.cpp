@@ -162,21 +162,46 @@ std::string WinePath(const std::string& Path) {
   return Name;
 }
 
+// Runs the program through the Windows launcher of the tests, which gives it
+// standard input on a Windows pipe and can hold a file open meanwhile.
+class Launched : public WindowsBuild {
+ protected:
+  void SetUp() override {
+    WindowsBuild::SetUp();
+    if (IsSkipped()) return;
+    const char* Launcher = std::getenv("NUMTAIL_WINDOWS_LAUNCHER");
+    struct stat St;
+    if (Launcher == nullptr || stat(Launcher, &St) != 0) {
+      GTEST_SKIP() << "the launcher was not built (it needs x86_64-w64-mingw32-g++-posix)";
+    }
+    Original = NumtailCommand();
+    LauncherPath = Launcher;
+  }
+  void TearDown() override {
+    if (!Original.empty()) setenv("NUMTAIL_CMD", Join(Original).c_str(), 1);
+  }
+  // Launcher arguments come before the program.
+  TRunResult Run(const std::string& Dir, const std::string& Typed,
+                 const std::vector<std::string>& Arguments = {}) {
+    std::vector<std::string> Cmd = Original;
+    Cmd.back() = LauncherPath;
+    Cmd.insert(Cmd.end(), Arguments.begin(), Arguments.end());
+    Cmd.push_back(WinePath(Original.back()));
+    setenv("NUMTAIL_CMD", Join(Cmd).c_str(), 1);
+    return RunNumtail(Dir, {.Stdin = Typed});
+  }
+  static std::string Join(const std::vector<std::string>& Words) {
+    std::string Line;
+    for (const std::string& W : Words) Line += (Line.empty() ? "" : " ") + W;
+    return Line;
+  }
+  std::vector<std::string> Original;
+  std::string LauncherPath;
+};
+
 // Standard input on a Windows pipe whose writer has closed it reads as a
 // broken pipe, which is the end of the data, not a failure.
-TEST_F(WindowsBuild, ABrokenStandardInputPipeIsTheEndOfTheName) {
-  const char* Feeder = std::getenv("NUMTAIL_PIPE_FEEDER");
-  struct stat St;
-  if (Feeder == nullptr || stat(Feeder, &St) != 0) {
-    GTEST_SKIP() << "the pipe feeder was not built (it needs x86_64-w64-mingw32-g++-posix)";
-  }
-  std::vector<std::string> Cmd = NumtailCommand();
-  const std::string Exe = Cmd.back();
-  Cmd.back() = Feeder;
-  std::string Through;
-  for (const std::string& W : Cmd) Through += W + " ";
-  setenv("NUMTAIL_CMD", (Through + WinePath(Exe)).c_str(), 1);
-
+TEST_F(Launched, ABrokenStandardInputPipeIsTheEndOfTheName) {
   struct TPipeCase {
     const char* What;
     std::string Typed;
@@ -191,13 +216,50 @@ TEST_F(WindowsBuild, ABrokenStandardInputPipeIsTheEndOfTheName) {
     SCOPED_TRACE(C.What);
     TTempDir D;
     D.Put("in.txt", "3 c\n");
-    TRunResult R = RunNumtail(D.Dir, {.Stdin = C.Typed});
+    TRunResult R = Run(D.Dir, C.Typed);
     EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
     EXPECT_EQ(R.Stdout, C.Stdout);
     EXPECT_EQ(R.Stderr, "");
     if (C.Stdout == kPrompt + kPassBegins) {
       EXPECT_EQ(D.Get("output.txt"), "c 3 \r\n");
     }
+  }
+}
+
+// Another process has the input or "output.txt" open. The input is opened
+// for reading and shares reading only; "output.txt" is created for writing
+// and shares reading only. Each case allows exactly one of those flags.
+TEST_F(Launched, FilesThatAnotherProcessHoldsOpenFollowTheSharingFlags) {
+  struct THoldCase {
+    const char* What;
+    std::vector<std::string> Hold;  // FILE ACCESS SHARE
+    bool Refused;                   // with the sharing violation
+  };
+  const THoldCase Cases[] = {
+      {"the input held for writing: no write sharing", {"in.txt", "w", "rw"}, true},
+      {"the input held for reading, sharing reading only: reading is all it asks",
+       {"in.txt", "r", "r"},
+       false},
+      {"output.txt held for reading, writing shared", {"output.txt", "r", "rw"}, false},
+      {"output.txt held for reading, writing not shared", {"output.txt", "r", "r"}, true},
+      {"output.txt held for writing: no write sharing", {"output.txt", "w", "rw"}, true},
+  };
+  for (const THoldCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TTempDir D;
+    D.Put("in.txt", "5 e\n");
+    D.Put("output.txt", kKept);
+    std::vector<std::string> Arguments = {"--hold"};
+    Arguments.insert(Arguments.end(), C.Hold.begin(), C.Hold.end());
+    TRunResult R = Run(D.Dir, "in.txt\n", Arguments);
+    if (C.Refused) {
+      ExpectIoError(R, "I/O error 32.");
+      EXPECT_EQ(D.Get("output.txt"), kKept);
+    } else {
+      EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
+      EXPECT_EQ(D.Get("output.txt"), "e 5 \r\n");
+    }
+    EXPECT_EQ(D.Get("in.txt"), "5 e\n");
   }
 }
 
