@@ -66,9 +66,15 @@ TRunResult RunNumtail(const std::string& Dir, const TRunOptions& Options) {
   for (std::string& W : Cmd) Argv.push_back(W.data());
   Argv.push_back(nullptr);
 
+  // An added variable replaces one of the same name: getenv would find only
+  // the first of two.
   std::vector<std::string> EnvStrings;
   for (char** E = environ; *E != nullptr; ++E) EnvStrings.push_back(*E);
-  for (const std::string& E : Options.ExtraEnv) EnvStrings.push_back(E);
+  for (const std::string& E : Options.ExtraEnv) {
+    const std::string Name = E.substr(0, E.find('=') + 1);
+    std::erase_if(EnvStrings, [&](const std::string& Old) { return Old.rfind(Name, 0) == 0; });
+    EnvStrings.push_back(E);
+  }
   std::vector<char*> Envp;
   for (std::string& E : EnvStrings) Envp.push_back(E.data());
   Envp.push_back(nullptr);

@@ -10,14 +10,14 @@
 #include <vector>
 
 struct TRunOptions {
-  std::string Stdin;             // bytes fed to standard input
-  bool CloseStdin = false;       // start with no standard input at all
-  std::string StdoutPath;        // when set, standard output goes to this file
+  std::string Stdin;               // bytes fed to standard input
+  bool CloseStdin = false;         // start with no standard input at all
+  std::string StdoutPath;          // when set, standard output goes to this file
   bool CloseStdoutReader = false;  // standard output is a pipe nobody reads
-  uid_t RunAsUser = 0;           // when non-zero, the child drops to this user
+  uid_t RunAsUser = 0;             // when non-zero, the child drops to this user
   gid_t RunAsGroup = 0;
-  long AddressSpaceLimit = 0;    // when non-zero, RLIMIT_AS of the child, bytes
-  std::vector<std::string> ExtraEnv;  // "NAME=value" pairs added to the child's environment
+  long AddressSpaceLimit = 0;         // when non-zero, RLIMIT_AS of the child, bytes
+  std::vector<std::string> ExtraEnv;  // "NAME=value" pairs set in the child's environment
   int TimeoutSeconds = 60;
 };
 
@@ -57,10 +57,10 @@ std::string ReadFileBytes(const std::string& Path);
 void WriteFileBytes(const std::string& Path, const std::string& Bytes);
 
 // The dialogue's texts, in code page 1251, as the program writes them.
-extern const std::string kPrompt;       // "Введите имя текстового файла: "
-extern const std::string kEmptyName;    // "Имя файла пусто"
-extern const std::string kNoSuchFile;   // "Такого файла не существует!"
-extern const std::string kPassBegins;   // "Текстовый файл открыт, обработка... "
+extern const std::string kPrompt;      // "Введите имя текстового файла: "
+extern const std::string kEmptyName;   // "Имя файла пусто"
+extern const std::string kNoSuchFile;  // "Такого файла не существует!"
+extern const std::string kPassBegins;  // "Текстовый файл открыт, обработка... "
 
 // The first line of a failure report up to the site value, and the site
 // value and message parsed out of a whole report.
