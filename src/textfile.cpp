@@ -44,23 +44,16 @@ bool FillBuffer(TTextFile& F) {
   return true;
 }
 
-// The first LF, CR or byte 26 in [P, End), or End. Eight bytes are tested
-// at a time: a byte equal to B turns into a zero byte under X ^ (B * Ones),
-// and (V - Ones) & ~V & Highs is non-zero exactly when V has a zero byte.
+// The first LF, CR or byte 26 in [P, End), or End. The C library's memchr
+// is far faster than a loop of ours even on a few dozen bytes, and CR and
+// byte 26 are rare: they are looked for only in front of the LF.
 const char* FindLineByte(const char* P, const char* End) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighs = 0x8080808080808080;
-  auto HasZeroByte = [](std::uint64_t V) { return (V - kOnes) & ~V & kHighs; };
-  while (End - P >= 8) {
-    std::uint64_t X;
-    std::memcpy(&X, P, sizeof X);
-    if (HasZeroByte(X ^ (kOnes * kLineFeed)) | HasZeroByte(X ^ (kOnes * kCarriageReturn)) |
-        HasZeroByte(X ^ (kOnes * kEndOfText)))
-      break;
-    P += 8;
-  }
-  while (P < End && *P != kLineFeed && *P != kCarriageReturn && *P != kEndOfText) ++P;
-  return P;
+  const void* Lf = std::memchr(P, kLineFeed, static_cast<std::size_t>(End - P));
+  const char* Stop = Lf != nullptr ? static_cast<const char*>(Lf) : End;
+  for (char Special : {kCarriageReturn, kEndOfText})
+    if (const void* Hit = std::memchr(P, Special, static_cast<std::size_t>(Stop - P)))
+      Stop = static_cast<const char*>(Hit);
+  return Stop;
 }
 
 void WriteBuffer(TTextFile& F) {
