@@ -119,7 +119,7 @@ void BM_Write128(benchmark::State& State) {
 }
 BENCHMARK(BM_Write128)->Unit(benchmark::kMillisecond);
 
-void RunLines(benchmark::State& State, const std::vector<std::string>& Lines) {
+void RunLines(benchmark::State& State, std::vector<std::string> Lines) {
   std::size_t Bytes = 0;
   for (const std::string& L : Lines) Bytes += L.size() + 1;
   TTextFile Out;
@@ -127,7 +127,7 @@ void RunLines(benchmark::State& State, const std::vector<std::string>& Lines) {
   Rewrite(Out);
   TQueue Q;
   for (auto _ : State) {
-    for (const std::string& L : Lines) {
+    for (std::string& L : Lines) {
       InitQueue(Q);
       RearrangeLine(L, Q, Out);
       WriteLineEnd(Out);

@@ -49,7 +49,7 @@ std::string Join(const std::vector<std::string>& Words) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   ResetFakeOs();
   InOutRes = 0;
-  const std::string Line(reinterpret_cast<const char*>(Data), Size);
+  std::string Line(reinterpret_cast<const char*>(Data), Size);
   const std::vector<std::string> Words = ModelWords(Line);
 
   std::vector<std::string> Cut;

@@ -1,62 +1,60 @@
 #include "UQueue.h"
 
-#include <cstring>
 #include <new>
+
+struct TNodeBlock {
+  TNodeBlock* Next;  // the block made after this one
+};
+
+TNodeStore NodeStore;
 
 namespace {
 
-// Allocation sizes go in steps of 16 bytes, 8 short of a multiple of 16, as
-// the C library's allocator rounds a request up to a multiple of 16 with an
-// 8-byte header: a node of a word of up to 8 bytes takes 32 bytes in all.
-constexpr std::size_t kSizeStep = 16;
-constexpr std::size_t kSmallestRoom = kSizeStep / 2;
-// Released nodes of words up to 8 + 16 * 63 bytes are kept for reuse; larger
-// ones go back to the system at once.
-constexpr std::size_t kSizeClasses = 64;
+// Large enough that the blocks cost next to nothing to make and link, small
+// enough that a run of short lines holds one block and no more.
+constexpr std::size_t kBlockSize = 64 * 1024;
 
-PNode FreeNodes[kSizeClasses];
+char* BlockStart(TNodeBlock* Block) { return reinterpret_cast<char*>(Block + 1); }
 
-std::size_t SizeClass(std::size_t WordSize) {
-  return WordSize <= kSmallestRoom ? 0 : (WordSize - kSmallestRoom + kSizeStep - 1) / kSizeStep;
-}
-
-std::size_t Room(std::size_t Class) { return kSmallestRoom + Class * kSizeStep; }
-
-PNode NewNode(std::size_t WordSize) {
-  const std::size_t Class = SizeClass(WordSize);
-  if (Class < kSizeClasses) {
-    if (PNode Node = FreeNodes[Class]) {
-      FreeNodes[Class] = Node->Next;
-      return Node;
-    }
-    return static_cast<PNode>(::operator new(sizeof(TNode) + Room(Class)));
-  }
-  return static_cast<PNode>(::operator new(sizeof(TNode) + WordSize));
+void UseBlock(TNodeBlock* Block) {
+  NodeStore.Current = Block;
+  NodeStore.Next = BlockStart(Block);
+  NodeStore.Limit = reinterpret_cast<char*>(Block) + kBlockSize - kCopySlack;
 }
 
 }  // namespace
 
-void ReleaseNode(PNode Node) {
-  const std::size_t Class = SizeClass(Node->Data.Size);
-  if (Class < kSizeClasses) {
-    Node->Next = FreeNodes[Class];
-    FreeNodes[Class] = Node;
-  } else {
-    ::operator delete(Node);
+PNode NewNode(std::size_t Bytes) {
+  if (Bytes > kMaxBlockWord + 1) return static_cast<PNode>(::operator new(sizeof(TNode) + Bytes));
+  // The current block is full: on to the next one, made now if need be.
+  TNodeBlock* Block = NodeStore.Current != nullptr ? NodeStore.Current->Next : nullptr;
+  if (Block == nullptr) {
+    Block = static_cast<TNodeBlock*>(::operator new(kBlockSize));
+    Block->Next = nullptr;
+    if (NodeStore.Current != nullptr)
+      NodeStore.Current->Next = Block;
+    else
+      NodeStore.First = Block;
   }
+  UseBlock(Block);
+  const std::size_t Room = (Bytes + 7) & ~std::size_t{7};
+  PNode Node = reinterpret_cast<PNode>(NodeStore.Next);
+  NodeStore.Next += sizeof(TNode) + Room;
+  ++NodeStore.Live;
+  return Node;
+}
+
+void FreeLargeNode(PNode Node) { ::operator delete(Node); }
+
+void RewindNodes() {
+  if (NodeStore.First != nullptr) UseBlock(NodeStore.First);
 }
 
 void Enqueue(TQueue& Q, std::string_view W, bool Mark) {
-  PNode Node = NewNode(W.size());
-  Node->Data.Size = W.size();
-  Node->Data.Mark = Mark;
-  Node->Next = nullptr;
-  if (!W.empty()) std::memcpy(Node + 1, W.data(), W.size());
-  if (Q.Head == nullptr)
-    Q.Head = Node;
-  else
-    Q.Tail->Next = Node;
-  Q.Tail = Node;
+  PNode Node = MakeNode(W.size(), Mark);
+  if (!W.empty()) std::memcpy(WordBytes(*Node), W.data(), W.size());
+  WordBytes(*Node)[W.size()] = ' ';
+  Append(Q, Node);
 }
 
 void Dequeue(TQueue& Q, std::string& W) {

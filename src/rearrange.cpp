@@ -13,9 +13,13 @@ constexpr std::uint32_t kSiteWriteDrainedWord = 0x00001A9C;
 
 constexpr char kSpace = ' ';
 
-void WriteWord(TTextFile& Out, std::string_view W, std::uint32_t Site) {
-  Write(Out, W.data(), W.size());
-  Write(Out, &kSpace, 1);
+// Every word is written with the space its node keeps after it.
+void WriteWord(TTextFile& Out, const TNode& Node, std::uint32_t Site) {
+  const std::size_t Size = Node.Data.Size + 1;
+  if (Size <= kCopySlack)
+    WriteShort(Out, WordBytes(Node), Size);
+  else
+    Write(Out, WordBytes(Node), Size);
   IOCheck(Site);
 }
 
@@ -45,46 +49,49 @@ std::uint64_t NonDigitBytes(std::uint64_t X) {
   return ~(AtLeast0 & ~Above9 & ~X) & kHighs;
 }
 
-// ExtractWord without the copy: W views the word inside the line. Numeric
-// tells whether the word is a number, found on the same pass.
-void CutWord(std::string_view& Line, std::string_view& W, bool& Numeric) {
-  const char* P = Line.data();
-  const char* End = P + Line.size();
-  while (P != End && *P == kSpace) ++P;
+// The bits below the first set one; all of them when none is set.
+std::uint64_t Below(std::uint64_t Mask) { return (Mask & -Mask) - 1; }
+
+// ExtractWord on a line that ends in spaces that are not its own: [P, End)
+// is the line and the bytes from End on are spaces, so no scan needs to look
+// out for the end. W views the word inside the line; Numeric tells whether
+// it is a number, found on the same pass. Sixteen bytes are judged at once,
+// which is all of most words.
+void CutWord(const char*& P, const char* End, std::string_view& W, bool& Numeric) {
+  while (*P == kSpace && P != End) ++P;
   const char* Start = P;
   std::uint64_t Other = 0;
   for (;;) {
-    if (End - P < 8) {
-      for (; P != End && *P != kSpace; ++P)
-        Other |= static_cast<unsigned>(static_cast<unsigned char>(*P) - '0') > 9;
-      break;
-    }
-    const std::uint64_t X = Load8(P);
-    const std::uint64_t Spaces = SpaceBytes(X);
-    if (Spaces != 0) {
+    const std::uint64_t Low = Load8(P);
+    const std::uint64_t High = Load8(P + 8);
+    const std::uint64_t LowSpaces = SpaceBytes(Low);
+    const std::uint64_t HighSpaces = SpaceBytes(High);
+    if ((LowSpaces | HighSpaces) != 0) {
       // The bytes in front of the first space belong to the word.
-      const int Bits = std::countr_zero(Spaces) - 7;
-      Other |= NonDigitBytes(X) & ((std::uint64_t{1} << Bits) - 1);
-      P += Bits / 8;
+      const std::uint64_t LowWord = Below(LowSpaces);
+      const std::uint64_t HighWord = LowSpaces != 0 ? 0 : Below(HighSpaces);
+      Other |= (NonDigitBytes(Low) & LowWord) | (NonDigitBytes(High) & HighWord);
+      P += LowSpaces != 0 ? std::countr_zero(LowSpaces) / 8 : 8 + std::countr_zero(HighSpaces) / 8;
       break;
     }
-    Other |= NonDigitBytes(X);
-    P += 8;
+    Other |= NonDigitBytes(Low) | NonDigitBytes(High);
+    P += 16;
   }
   W = std::string_view(Start, static_cast<std::size_t>(P - Start));
   Numeric = Other == 0;
   // The separating byte after the word goes too, when there is one.
   if (P != End) ++P;
-  Line = std::string_view(P, static_cast<std::size_t>(End - P));
 }
 
 }  // namespace
 
 void ExtractWord(std::string_view& Line, std::string& W) {
-  std::string_view View;
-  bool Numeric;
-  CutWord(Line, View, Numeric);
-  W.assign(View);
+  std::size_t Start = 0;
+  while (Start < Line.size() && Line[Start] == kSpace) ++Start;
+  std::size_t Stop = Start;
+  while (Stop < Line.size() && Line[Stop] != kSpace) ++Stop;
+  W.assign(Line.substr(Start, Stop - Start));
+  Line.remove_prefix(Stop < Line.size() ? Stop + 1 : Stop);
 }
 
 bool IsNumber(std::string_view W) {
@@ -96,17 +103,22 @@ bool IsNumber(std::string_view W) {
 // The words are queued and then taken out again, a number going back to the
 // tail rather than out; the queue only ever moves nodes, so no word is copied
 // but the once into its node. Each node's mark tells whether it is a number.
-void RearrangeLine(std::string_view Line, TQueue& Q, TTextFile& Out) {
+void RearrangeLine(std::string& Line, TQueue& Q, TTextFile& Out) {
+  const std::size_t Size = Line.size();
+  Line.append(kCopySlack, kSpace);
+  const char* P = Line.data();
+  const char* End = P + Size;
   std::string_view W;
   bool Numeric;
-  while (!Line.empty()) {
-    CutWord(Line, W, Numeric);
-    Enqueue(Q, W, Numeric);
+  while (P != End) {
+    CutWord(P, End, W, Numeric);
+    EnqueueFromLine(Q, W, Numeric);
   }
+  Line.resize(Size);
 
   // Everything in front of the first number keeps its place.
   while (!IsEmpty(Q) && !Q.Head->Data.Mark) {
-    WriteWord(Out, WordOf(*Q.Head), kSiteWriteLeadingWord);
+    WriteWord(Out, *Q.Head, kSiteWriteLeadingWord);
     Discard(Q);
   }
   if (IsEmpty(Q)) return;
@@ -122,14 +134,14 @@ void RearrangeLine(std::string_view Line, TQueue& Q, TTextFile& Out) {
     if (Q.Head->Data.Mark) {
       Requeue(Q);
     } else {
-      WriteWord(Out, WordOf(*Q.Head), kSiteWriteRotatedWord);
+      WriteWord(Out, *Q.Head, kSiteWriteRotatedWord);
       Discard(Q);
     }
   }
   Discard(Q);
 
   while (!IsEmpty(Q)) {
-    WriteWord(Out, WordOf(*Q.Head), kSiteWriteDrainedWord);
+    WriteWord(Out, *Q.Head, kSiteWriteDrainedWord);
     Discard(Q);
   }
 }

@@ -29,6 +29,17 @@ bool Failed(os::TError Code) {
   return true;
 }
 
+// The first CR or byte 26 from Pos on. CR and byte 26 are rare, so this is
+// looked for once a buffer and once after each of them, not once a line.
+void FindMark(TTextFile& F) {
+  const char* P = F.Buffer + F.Pos;
+  const char* Stop = F.Buffer + F.End;
+  for (char Special : {kCarriageReturn, kEndOfText})
+    if (const void* Hit = std::memchr(P, Special, static_cast<std::size_t>(Stop - P)))
+      Stop = static_cast<const char*>(Hit);
+  F.Mark = static_cast<std::uint32_t>(Stop - F.Buffer);
+}
+
 // Makes sure the buffer holds an unread byte, unless the data has ended.
 bool FillBuffer(TTextFile& F) {
   if (F.Pos < F.End) return true;
@@ -41,19 +52,8 @@ bool FillBuffer(TTextFile& F) {
     return false;
   }
   F.End = Got;
+  FindMark(F);
   return true;
-}
-
-// The first LF, CR or byte 26 in [P, End), or End. The C library's memchr
-// is far faster than a loop of ours even on a few dozen bytes, and CR and
-// byte 26 are rare: they are looked for only in front of the LF.
-const char* FindLineByte(const char* P, const char* End) {
-  const void* Lf = std::memchr(P, kLineFeed, static_cast<std::size_t>(End - P));
-  const char* Stop = Lf != nullptr ? static_cast<const char*>(Lf) : End;
-  for (char Special : {kCarriageReturn, kEndOfText})
-    if (const void* Hit = std::memchr(P, Special, static_cast<std::size_t>(Stop - P)))
-      Stop = static_cast<const char*>(Hit);
-  return Stop;
 }
 
 void WriteBuffer(TTextFile& F) {
@@ -117,19 +117,21 @@ void ReadLine(TTextFile& F, std::string& Line) {
   Line.clear();
   if (InOutRes != 0) return;
   while (FillBuffer(F)) {
-    const char* Begin = F.Buffer + F.Pos;
-    const char* End = F.Buffer + F.End;
-    const char* P = Begin;
     // Copy the run up to the next byte with a meaning of its own.
-    P = FindLineByte(P, End);
+    const char* Begin = F.Buffer + F.Pos;
+    const char* Mark = F.Buffer + F.Mark;
+    const void* Lf = std::memchr(Begin, kLineFeed, static_cast<std::size_t>(Mark - Begin));
+    const char* P = Lf != nullptr ? static_cast<const char*>(Lf) : Mark;
     Line.append(Begin, P);
     F.Pos = static_cast<std::uint32_t>(P - F.Buffer);
-    if (P == End) continue;
-    if (*P == kCarriageReturn) {
-      ++F.Pos;
-    } else if (*P == kLineFeed) {
+    if (F.Pos == F.End) continue;
+    if (*P == kLineFeed) {
       ++F.Pos;
       return;
+    }
+    if (*P == kCarriageReturn) {
+      ++F.Pos;
+      FindMark(F);
     } else {
       // Byte 26 stays unread, so Eof reports the end from here on.
       return;

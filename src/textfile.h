@@ -37,7 +37,10 @@ struct TTextFile {
   bool AtEnd;           // reading: no more bytes, or byte 26 reached
   std::uint32_t Pos;    // reading: next byte; writing: bytes buffered
   std::uint32_t End;    // reading: bytes in the buffer
-  char Buffer[kTextBufferSize];
+  std::uint32_t Mark;   // reading: the first CR or byte 26 from Pos on, or End
+  // Only the first kTextBufferSize bytes are ever read or written: the rest
+  // lets a short copy into the buffer be one fixed-size move (WriteShort).
+  char Buffer[kTextBufferSize + 16];
   char Name[kMaxFileName + 1];
 };
 
@@ -66,6 +69,15 @@ void WriteThrough(TTextFile& F, const char* Data, std::size_t Size);
 inline void Write(TTextFile& F, const char* Data, std::size_t Size) {
   if (Size < kTextBufferSize - F.Pos && InOutRes == 0) {
     std::memcpy(F.Buffer + F.Pos, Data, Size);
+    F.Pos += static_cast<std::uint32_t>(Size);
+  } else {
+    WriteThrough(F, Data, Size);
+  }
+}
+// Write for at most 16 bytes whose source may be read 16 bytes from Data.
+inline void WriteShort(TTextFile& F, const char* Data, std::size_t Size) {
+  if (Size < kTextBufferSize - F.Pos && InOutRes == 0) {
+    std::memcpy(F.Buffer + F.Pos, Data, 16);
     F.Pos += static_cast<std::uint32_t>(Size);
   } else {
     WriteThrough(F, Data, Size);

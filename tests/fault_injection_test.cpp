@@ -393,8 +393,8 @@ TEST(FaultCodes, BrokenPipeOnReadIsTheEnd) {
 TEST(FaultAllocation, EachAllocationGivesTheMemoryReport) {
   const TPlan P = NormalPlan(false);
   const std::string Full = P.Output + P.OutputBuffer;
-  long N = 1;
-  for (;; ++N) {
+  bool FailedInPass = false;
+  for (long N = 1;; ++N) {
     ASSERT_LT(N, 5000) << "the run never got past its allocations";
     SCOPED_TRACE("allocation " + std::to_string(N));
     TFixture F;
@@ -407,6 +407,7 @@ TEST(FaultAllocation, EachAllocationGivesTheMemoryReport) {
     EXPECT_EQ(R.ExitStatus, 1);
     EXPECT_EQ(R.Stderr, Report("EOutOfMemory", kSiteOutOfMemory, "Out of memory"));
     EXPECT_TRUE(R.Stdout == kPrompt || R.Stdout == kPrompt + kPassBegins) << R.Stdout;
+    FailedInPass = FailedInPass || R.Stdout == kPrompt + kPassBegins;
     const std::string Out = F.Dir.Get("output.txt");
     if (Out != kOldOutput) {
       EXPECT_EQ(Out.size() % 128, 0u);
@@ -415,8 +416,9 @@ TEST(FaultAllocation, EachAllocationGivesTheMemoryReport) {
     ExpectUntouchedInput(F);
     if (HasFailure()) return;
   }
-  // The fixture's words go through the queue, so there are many.
-  EXPECT_GT(N, 10);
+  // The lines and the queue allocate during the pass, so some of the
+  // failures must come there and not only before it.
+  EXPECT_TRUE(FailedInPass);
 }
 
 // The fault plans between them reach every test site, and the sites are

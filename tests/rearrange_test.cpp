@@ -84,7 +84,7 @@ class RearrangeLineTest : public ::testing::Test {
   }
   void TearDown() override { unlink(Path.c_str()); }
 
-  std::string Rearranged(const std::string& Line) {
+  std::string Rearranged(std::string Line) {
     TTextFile Out;
     AssignFile(Out, Path.c_str());
     Rewrite(Out);

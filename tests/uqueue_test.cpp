@@ -70,4 +70,32 @@ TEST(Queue, QueuedWordsAreCopiesOfTheirOwn) {
   EXPECT_EQ(W, "long enough to live on the heap, not in a small buffer");
 }
 
+// Words of every size class, enough of them to fill many storage blocks,
+// with words above the block limit among them. Words leave while others
+// stay queued, down to a single one at first, so storage still in use must
+// not be reused; then the queue runs empty and is filled again from reused
+// storage.
+TEST(Queue, ManyWordsOfAllSizesSurviveRefillsAndReuse) {
+  std::vector<std::string> Words;
+  for (std::size_t I = 0; I < 20000; ++I) {
+    const std::size_t Size = I % 97 == 96 ? 5000 + I % 7 : I % 41;
+    Words.push_back(std::string(Size, static_cast<char>('a' + I % 26)));
+  }
+  for (int Round = 0; Round < 2; ++Round) {
+    TQueue Q{};
+    InitQueue(Q);
+    std::vector<std::string> Out;
+    std::string W;
+    for (std::size_t I = 0; I < Words.size(); ++I) {
+      Enqueue(Q, Words[I]);
+      for (int Leaving = 0; Leaving < 2 && I % 3 == 2; ++Leaving) {
+        Dequeue(Q, W);
+        Out.push_back(W);
+      }
+    }
+    for (const std::string& Rest : Drain(Q)) Out.push_back(Rest);
+    ASSERT_EQ(Out, Words) << "round " << Round;
+  }
+}
+
 }  // namespace

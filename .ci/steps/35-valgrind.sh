@@ -85,7 +85,9 @@ fresh
 printf '1 2 %s 3\n' "$(printf 'r%.0s' {1..300})" >"$dir/in.txt"
 ln -s /dev/full "$dir/output.txt"
 check "disk full in a rotated word" 1 $'in.txt\n' "$bin/numtail"
-for n in 3 6 9; do
+# In this run allocation 2 is the first line while it grows and allocation 4
+# the first storage of the queue.
+for n in 2 4; do
   fresh
   check "memory runs out at allocation $n" 1 $'in.txt\n' "$bin/tests/numtail_faulty" NUMTAIL_FAIL_ALLOC=$n
 done
