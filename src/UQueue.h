@@ -72,6 +72,7 @@ constexpr std::size_t kMaxBlockWord = 4096;
 inline void InitQueue(TQueue& Q) { Q.Head = nullptr; }
 inline bool IsEmpty(const TQueue& Q) { return Q.Head == nullptr; }
 
+// Links Node in at the tail.
 inline void Append(TQueue& Q, PNode Node) {
   Node->Next = nullptr;
   if (Q.Head == nullptr)
@@ -81,6 +82,8 @@ inline void Append(TQueue& Q, PNode Node) {
   Q.Tail = Node;
 }
 
+// A node for a word of Size bytes, not linked in; its bytes are the
+// caller's to fill, the space after them included.
 inline PNode MakeNode(std::size_t Size, bool Mark) {
   const std::size_t Bytes = Size + 1;
   // Rounded up to whole 8-byte steps, so that every node is aligned.

@@ -31,13 +31,13 @@ bool Failed(os::TError Code) {
 
 // The first CR or byte 26 from Pos on. CR and byte 26 are rare, so this is
 // looked for once a buffer and once after each of them, not once a line.
-void FindMark(TTextFile& F) {
+void FindSpecial(TTextFile& F) {
   const char* P = F.Buffer + F.Pos;
   const char* Stop = F.Buffer + F.End;
-  for (char Special : {kCarriageReturn, kEndOfText})
-    if (const void* Hit = std::memchr(P, Special, static_cast<std::size_t>(Stop - P)))
+  for (char Byte : {kCarriageReturn, kEndOfText})
+    if (const void* Hit = std::memchr(P, Byte, static_cast<std::size_t>(Stop - P)))
       Stop = static_cast<const char*>(Hit);
-  F.Mark = static_cast<std::uint32_t>(Stop - F.Buffer);
+  F.Special = static_cast<std::uint32_t>(Stop - F.Buffer);
 }
 
 // Makes sure the buffer holds an unread byte, unless the data has ended.
@@ -52,7 +52,7 @@ bool FillBuffer(TTextFile& F) {
     return false;
   }
   F.End = Got;
-  FindMark(F);
+  FindSpecial(F);
   return true;
 }
 
@@ -119,9 +119,9 @@ void ReadLine(TTextFile& F, std::string& Line) {
   while (FillBuffer(F)) {
     // Copy the run up to the next byte with a meaning of its own.
     const char* Begin = F.Buffer + F.Pos;
-    const char* Mark = F.Buffer + F.Mark;
-    const void* Lf = std::memchr(Begin, kLineFeed, static_cast<std::size_t>(Mark - Begin));
-    const char* P = Lf != nullptr ? static_cast<const char*>(Lf) : Mark;
+    const char* Special = F.Buffer + F.Special;
+    const void* Lf = std::memchr(Begin, kLineFeed, static_cast<std::size_t>(Special - Begin));
+    const char* P = Lf != nullptr ? static_cast<const char*>(Lf) : Special;
     Line.append(Begin, P);
     F.Pos = static_cast<std::uint32_t>(P - F.Buffer);
     if (F.Pos == F.End) continue;
@@ -131,7 +131,7 @@ void ReadLine(TTextFile& F, std::string& Line) {
     }
     if (*P == kCarriageReturn) {
       ++F.Pos;
-      FindMark(F);
+      FindSpecial(F);
     } else {
       // Byte 26 stays unread, so Eof reports the end from here on.
       return;

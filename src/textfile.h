@@ -33,11 +33,11 @@ constexpr std::size_t kMaxFileName = 259;
 struct TTextFile {
   os::THandle Handle;
   TFileMode Mode;
-  bool FlushEachWrite;  // standard output on a character device
-  bool AtEnd;           // reading: no more bytes, or byte 26 reached
-  std::uint32_t Pos;    // reading: next byte; writing: bytes buffered
-  std::uint32_t End;    // reading: bytes in the buffer
-  std::uint32_t Mark;   // reading: the first CR or byte 26 from Pos on, or End
+  bool FlushEachWrite;    // standard output on a character device
+  bool AtEnd;             // reading: no more bytes, or byte 26 reached
+  std::uint32_t Pos;      // reading: next byte; writing: bytes buffered
+  std::uint32_t End;      // reading: bytes in the buffer
+  std::uint32_t Special;  // reading: the first CR or byte 26 from Pos on, or End
   // Only the first kTextBufferSize bytes are ever read or written: the rest
   // lets a short copy into the buffer be one fixed-size move (WriteShort).
   char Buffer[kTextBufferSize + 16];
