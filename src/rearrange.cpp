@@ -103,7 +103,10 @@ bool IsNumber(std::string_view W) {
 // The words are queued and then taken out again, a number going back to the
 // tail rather than out; the queue only ever moves nodes, so no word is copied
 // but the once into its node. Each node's mark tells whether it is a number.
-void RearrangeLine(std::string& Line, TQueue& Q, TTextFile& Out) {
+void RearrangeLine(std::string& Line, TQueue& Queue, TTextFile& Out) {
+  // Worked on as a local, the queue's ends stay in registers: the caller's
+  // record could be any of the bytes the copies below write.
+  TQueue Q = Queue;
   const std::size_t Size = Line.size();
   Line.append(kCopySlack, kSpace);
   const char* P = Line.data();
@@ -121,7 +124,10 @@ void RearrangeLine(std::string& Line, TQueue& Q, TTextFile& Out) {
     WriteWord(Out, *Q.Head, kSiteWriteLeadingWord);
     Discard(Q);
   }
-  if (IsEmpty(Q)) return;
+  if (IsEmpty(Q)) {
+    Queue = Q;
+    return;
+  }
 
   // The first number, the marker, goes to the tail twice: the first copy
   // ends the rotation, the second heads the numbers. The rotation stops at
@@ -144,4 +150,5 @@ void RearrangeLine(std::string& Line, TQueue& Q, TTextFile& Out) {
     WriteWord(Out, *Q.Head, kSiteWriteDrainedWord);
     Discard(Q);
   }
+  Queue = Q;
 }
