@@ -3,22 +3,21 @@
 // keeping their order.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "UQueue.h"
 #include "textfile.h"
 
-// Cuts the next word off the front of Line into W: the leading spaces, the
-// word and the one byte after it leave the line together. Two or more spaces
-// after the last word, or a line of spaces only, give one empty word.
-void ExtractWord(std::string_view& Line, std::string& W);
+// Cuts the next word off the front of Line into W, which views it inside
+// Line's bytes: the leading spaces, the word and the one byte after it leave
+// the line together. Two or more spaces after the last word, or a line of
+// spaces only, give one empty word.
+void ExtractWord(std::string_view& Line, std::string_view& W);
 
 // True when every byte of W is a decimal digit; the empty word is a number.
 bool IsNumber(std::string_view W);
 
 // Writes the words of Line to Out, each followed by one space: the
 // non-numbers in their order, then the numbers in theirs. Q must be empty;
-// it is empty again on return. Line is worked on in place and given back as
-// it came.
-void RearrangeLine(std::string& Line, TQueue& Q, TTextFile& Out);
+// it is empty again on return.
+void RearrangeLine(std::string_view Line, TQueue& Q, TTextFile& Out);
