@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 
+#include "short_copy.h"
+
 struct TNode {
   std::size_t Length;  // of the word, whose bytes follow the node
   PNode Next;          // nullptr in the last node
@@ -24,9 +26,12 @@ struct TBlock {
 // Large enough that the blocks cost next to nothing to make and link, small
 // enough that a run of short lines holds one block and no more.
 constexpr std::size_t kBlockSize = 64 * 1024;
-// Words of up to this many bytes are cut from the blocks.
+// Words of up to this many bytes are cut from the blocks. A block ends
+// kShortCopy bytes short, so that the bytes of every node in it are padded;
+// a larger word is never copied short.
 constexpr std::size_t kMaxBlockWord = 4096;
-static_assert(sizeof(TBlock) + sizeof(TNode) + kMaxBlockWord <= kBlockSize);
+static_assert(sizeof(TBlock) + sizeof(TNode) + kMaxBlockWord + kShortCopy <= kBlockSize);
+static_assert(kMaxBlockWord >= kShortCopy);
 static_assert(alignof(TBlock) >= alignof(TNode));
 
 struct TNodeStore {
@@ -50,7 +55,7 @@ char* WordBytes(PNode Node) { return reinterpret_cast<char*>(Node) + sizeof(TNod
 void UseBlock(TBlock* Block) {
   Store.Current = Block;
   Store.Free = reinterpret_cast<char*>(Block) + sizeof(TBlock);
-  Store.Limit = reinterpret_cast<char*>(Block) + kBlockSize;
+  Store.Limit = reinterpret_cast<char*>(Block) + kBlockSize - kShortCopy;
 }
 
 // On to the next block, made now if need be.
@@ -101,6 +106,12 @@ bool IsEmpty(const TQueue& Q) { return Q.Head == nullptr; }
 void Enqueue(TQueue& Q, std::string_view W) {
   PNode Node = new (NodeMemory(W.size())) TNode{W.size(), nullptr};
   if (!W.empty()) std::memcpy(WordBytes(Node), W.data(), W.size());
+  Link(Q, Node);
+}
+
+void EnqueuePadded(TQueue& Q, std::string_view W) {
+  PNode Node = new (NodeMemory(W.size())) TNode{W.size(), nullptr};
+  CopyPadded(WordBytes(Node), W.data(), W.size());
   Link(Q, Node);
 }
 

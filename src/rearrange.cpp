@@ -10,7 +10,7 @@ namespace {
 constexpr char kSpace = ' ';
 
 void WriteWord(TTextFile& Out, std::string_view W, std::uint32_t Site) {
-  Write(Out, W.data(), W.size());
+  WritePadded(Out, W.data(), W.size());
   Write(Out, &kSpace, 1);
   CheckPendingError(Site);
 }
@@ -20,8 +20,8 @@ void WriteWord(TTextFile& Out, std::string_view W, std::uint32_t Site) {
 void ExtractWord(std::string_view& Line, std::string_view& W) {
   std::size_t Start = 0;
   while (Start < Line.size() && Line[Start] == kSpace) ++Start;
-  std::size_t Stop = Start;
-  while (Stop < Line.size() && Line[Stop] != kSpace) ++Stop;
+  std::size_t Stop = Line.find(kSpace, Start);
+  if (Stop == Line.npos) Stop = Line.size();
   W = Line.substr(Start, Stop - Start);
   Line.remove_prefix(Stop < Line.size() ? Stop + 1 : Stop);
 }
@@ -36,14 +36,19 @@ bool IsNumber(std::string_view W) {
 // in turn is either written or, if it is a number, moved to the tail behind
 // the words still to come, and at last the numbers are written in the order
 // they went in.
-void RearrangeLine(std::string_view Line, TQueue& Q, TTextFile& Out) {
+void RearrangeLine(std::string& Line, TQueue& Q, TTextFile& Out) {
+  // The spaces after the end pad the words for EnqueuePadded.
+  const std::size_t Size = Line.size();
+  Line.append(kShortCopy, kSpace);
+  std::string_view Rest(Line.data(), Size);
   std::string_view W;
   std::size_t Words = 0;
-  while (!Line.empty()) {
-    ExtractWord(Line, W);
-    Enqueue(Q, W);
+  while (!Rest.empty()) {
+    ExtractWord(Rest, W);
+    EnqueuePadded(Q, W);
     ++Words;
   }
+  Line.resize(Size);
   for (; Words > 0; --Words) {
     if (IsNumber(HeadWord(Q))) {
       MoveHeadToTail(Q);

@@ -3,6 +3,7 @@
 // keeping their order.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "UQueue.h"
@@ -19,5 +20,6 @@ bool IsNumber(std::string_view W);
 
 // Writes the words of Line to Out, each followed by one space: the
 // non-numbers in their order, then the numbers in theirs. Q must be empty;
-// it is empty again on return.
-void RearrangeLine(std::string_view Line, TQueue& Q, TTextFile& Out);
+// it is empty again on return. Line is worked on in place and given back as
+// it came.
+void RearrangeLine(std::string& Line, TQueue& Q, TTextFile& Out);

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "os.h"
+#include "short_copy.h"
 
 enum class TFileMode : std::uint8_t { Closed, Reading, Writing };
 
@@ -41,7 +42,9 @@ struct TTextFile {
   std::uint32_t End;    // reading: bytes in the buffer
   // Reading: where the first CR or byte 26 from Pos on is, or End.
   std::uint32_t NextCrOrEndOfText;
-  char Buffer[kTextBufferSize];
+  // Only the first kTextBufferSize bytes are ever read or written; the rest
+  // pads the buffer for WritePadded.
+  char Buffer[kTextBufferSize + kShortCopy];
   char Name[kMaxFileName + 1];
 };
 
@@ -71,6 +74,15 @@ void WriteThrough(TTextFile& F, const char* Data, std::size_t Size);
 inline void Write(TTextFile& F, const char* Data, std::size_t Size) {
   if (Size < kTextBufferSize - F.Pos && PendingError == 0) {
     std::memcpy(F.Buffer + F.Pos, Data, Size);
+    F.Pos += static_cast<std::uint32_t>(Size);
+  } else {
+    WriteThrough(F, Data, Size);
+  }
+}
+// Write for Data that is padded (see short_copy.h).
+inline void WritePadded(TTextFile& F, const char* Data, std::size_t Size) {
+  if (Size < kTextBufferSize - F.Pos && PendingError == 0) {
+    CopyPadded(F.Buffer + F.Pos, Data, Size);
     F.Pos += static_cast<std::uint32_t>(Size);
   } else {
     WriteThrough(F, Data, Size);
