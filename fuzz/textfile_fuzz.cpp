@@ -78,7 +78,8 @@ void CheckReader(const std::string& Data, bool FailAtEnd) {
   // Byte 26 ends the reading before the end of the data is ever asked for.
   bool Has26 = Data.find('\x1a') != std::string::npos;
   os::TError Want = FailAtEnd && !Has26 ? kReadError : 0;
-  if (PendingError != Want) FuzzFail("failure code after reading", Count(Want), Count(PendingError));
+  if (PendingError != Want)
+    FuzzFail("failure code after reading", Count(Want), Count(PendingError));
   PendingError = 0;
   CloseFile(F);
 }

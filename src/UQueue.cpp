@@ -35,11 +35,11 @@ static_assert(kMaxBlockWord >= kShortCopy);
 static_assert(alignof(TBlock) >= alignof(TNode));
 
 struct TNodeStore {
-  char* Free;          // where the next node goes in the current block
-  char* Limit;         // the current block's end
-  std::size_t Live;    // nodes cut from the blocks and not yet released
-  TBlock* First;       // the blocks, in the order they were made
-  TBlock* Current;     // the block nodes are cut from now
+  char* Free;        // where the next node goes in the current block
+  char* Limit;       // the current block's end, less kShortCopy
+  std::size_t Live;  // nodes cut from the blocks and not yet released
+  TBlock* First;     // the blocks, in the order they were made
+  TBlock* Current;   // the block nodes are cut from now
 };
 TNodeStore Store;
 

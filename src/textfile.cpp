@@ -119,9 +119,9 @@ void ReadLine(TTextFile& F, std::string& Line) {
   while (FillBuffer(F)) {
     // Copy the run up to the next byte with a meaning of its own.
     const char* Begin = F.Buffer + F.Pos;
-    const char* NextCrOrEndOfText = F.Buffer + F.NextCrOrEndOfText;
-    const void* Lf = std::memchr(Begin, kLineFeed, static_cast<std::size_t>(NextCrOrEndOfText - Begin));
-    const char* P = Lf != nullptr ? static_cast<const char*>(Lf) : NextCrOrEndOfText;
+    const char* Stop = F.Buffer + F.NextCrOrEndOfText;
+    const void* Lf = std::memchr(Begin, kLineFeed, static_cast<std::size_t>(Stop - Begin));
+    const char* P = Lf != nullptr ? static_cast<const char*>(Lf) : Stop;
     Line.append(Begin, P);
     F.Pos = static_cast<std::uint32_t>(P - F.Buffer);
     if (F.Pos == F.End) continue;
