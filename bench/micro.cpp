@@ -93,15 +93,15 @@ void BM_ReadLine(benchmark::State& State) {
   std::string Line;
   for (auto _ : State) {
     TTextFile F;
-    AssignFile(F, File.Path.c_str());
-    Reset(F);
-    while (!Eof(F)) {
+    SetFileName(F, File.Path.c_str());
+    OpenForReading(F);
+    while (!AtEndOfText(F)) {
       ReadLine(F, Line);
       benchmark::DoNotOptimize(Line.data());
     }
     CloseFile(F);
   }
-  if (InOutRes != 0) State.SkipWithError("I/O failed");
+  if (PendingError != 0) State.SkipWithError("I/O failed");
   State.SetBytesProcessed(State.iterations() * kTextBytes);
 }
 BENCHMARK(BM_ReadLine)->Unit(benchmark::kMillisecond);
@@ -123,8 +123,8 @@ void RunLines(benchmark::State& State, std::vector<std::string> Lines) {
   std::size_t Bytes = 0;
   for (const std::string& L : Lines) Bytes += L.size() + 1;
   TTextFile Out;
-  AssignFile(Out, "/dev/null");
-  Rewrite(Out);
+  SetFileName(Out, "/dev/null");
+  CreateForWriting(Out);
   TQueue Q;
   for (auto _ : State) {
     for (std::string& L : Lines) {
@@ -134,7 +134,7 @@ void RunLines(benchmark::State& State, std::vector<std::string> Lines) {
     }
   }
   CloseFile(Out);
-  if (InOutRes != 0) State.SkipWithError("I/O failed");
+  if (PendingError != 0) State.SkipWithError("I/O failed");
   State.SetBytesProcessed(State.iterations() * Bytes);
 }
 

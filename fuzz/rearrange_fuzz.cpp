@@ -48,18 +48,20 @@ std::string Join(const std::vector<std::string>& Words) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   ResetFakeOs();
-  InOutRes = 0;
+  PendingError = 0;
   std::string Line(reinterpret_cast<const char*>(Data), Size);
   const std::vector<std::string> Words = ModelWords(Line);
 
   std::vector<std::string> Cut;
   std::string_view Rest = Line;
-  std::string W = "stale";
+  std::string_view W = "stale";
   while (!Rest.empty()) {
     std::size_t Before = Rest.size();
     ExtractWord(Rest, W);
-    if (Rest.size() >= Before) FuzzFail("ExtractWord left the line as long", "", W);
-    Cut.push_back(W);
+    if (Rest.size() >= Before) FuzzFail("ExtractWord left the line as long", "", std::string(W));
+    if (!W.empty() && (W.data() < Line.data() || W.end() > Line.data() + Line.size()))
+      FuzzFail("ExtractWord gave a word outside the line", "", std::string(W));
+    Cut.emplace_back(W);
   }
   if (Cut != Words) FuzzFail("words cut from the line", Join(Words), Join(Cut));
   for (const std::string& Word : Words)
@@ -73,14 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (ModelIsNumber(Word)) Expected += Word + " ";
 
   TTextFile Out;
-  AssignFile(Out, "output.txt");
-  Rewrite(Out);
+  SetFileName(Out, "output.txt");
+  CreateForWriting(Out);
   TQueue Q;
   InitQueue(Q);
   RearrangeLine(Line, Q, Out);
   if (!IsEmpty(Q)) FuzzFail("queue after the line", "empty", "not empty");
   CloseFile(Out);
-  if (InOutRes != 0) FuzzFail("failure code", "0", std::to_string(InOutRes));
+  if (PendingError != 0) FuzzFail("failure code", "0", std::to_string(PendingError));
   if (FakeOs.Output != Expected) FuzzFail("bytes written for the line", Expected, FakeOs.Output);
   return 0;
 }

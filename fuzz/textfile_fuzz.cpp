@@ -48,14 +48,14 @@ std::string Count(std::size_t N) { return std::to_string(N); }
 
 void CheckReader(const std::string& Data, bool FailAtEnd) {
   TTextFile F;
-  AssignFile(F, "in.txt");
-  Reset(F);
+  SetFileName(F, "in.txt");
+  OpenForReading(F);
   std::vector<std::string> Lines;
   std::string Line;
   for (;;) {
-    bool AtEnd = Eof(F);
+    bool AtEnd = AtEndOfText(F);
     // A second look consumes nothing.
-    if (Eof(F) != AtEnd) FuzzFail("Eof changed on a second call", "", "");
+    if (AtEndOfText(F) != AtEnd) FuzzFail("AtEndOfText changed on a second call", "", "");
     if (AtEnd) break;
     ReadLine(F, Line);
     Lines.push_back(Line);
@@ -65,7 +65,7 @@ void CheckReader(const std::string& Data, bool FailAtEnd) {
   // Past the end nothing more is read and nothing more comes.
   ReadLine(F, Line);
   if (!Line.empty()) FuzzFail("a line after the end", "", Line);
-  if (!Eof(F)) FuzzFail("Eof turned false after the end", "", "");
+  if (!AtEndOfText(F)) FuzzFail("AtEndOfText turned false after the end", "", "");
   if (FakeOs.Reads != ReadsAtEnd)
     FuzzFail("read again after the end", Count(ReadsAtEnd), Count(FakeOs.Reads));
 
@@ -78,15 +78,16 @@ void CheckReader(const std::string& Data, bool FailAtEnd) {
   // Byte 26 ends the reading before the end of the data is ever asked for.
   bool Has26 = Data.find('\x1a') != std::string::npos;
   os::TError Want = FailAtEnd && !Has26 ? kReadError : 0;
-  if (InOutRes != Want) FuzzFail("failure code after reading", Count(Want), Count(InOutRes));
-  InOutRes = 0;
+  if (PendingError != Want)
+    FuzzFail("failure code after reading", Count(Want), Count(PendingError));
+  PendingError = 0;
   CloseFile(F);
 }
 
 void CheckWriter(const std::vector<std::string>& Lines, const std::vector<std::uint32_t>& Pieces) {
   TTextFile F;
-  AssignFile(F, "output.txt");
-  Rewrite(F);
+  SetFileName(F, "output.txt");
+  CreateForWriting(F);
   std::string Expected;
   std::size_t Next = 0;
   for (const std::string& Line : Lines) {
@@ -107,14 +108,14 @@ void CheckWriter(const std::vector<std::string>& Lines, const std::vector<std::u
     } while (Done < Line.size());
     WriteLineEnd(F);
     // The end of a write statement sends nothing out of a file's buffer.
-    EndWrite(F);
+    FlushIfCharDevice(F);
     Expected += "\r\n";
     if (FakeOs.WriteSizes.size() != Expected.size() / 128)
       FuzzFail("system writes after a line end", Count(Expected.size() / 128),
                Count(FakeOs.WriteSizes.size()));
   }
   CloseFile(F);
-  if (InOutRes != 0) FuzzFail("failure code after writing", "0", Count(InOutRes));
+  if (PendingError != 0) FuzzFail("failure code after writing", "0", Count(PendingError));
   if (FakeOs.OutputCloses != 1) FuzzFail("closes of the output", "1", Count(FakeOs.OutputCloses));
   std::size_t Blocks = (Expected.size() + 127) / 128;
   if (FakeOs.WriteSizes.size() != Blocks)
@@ -130,7 +131,7 @@ void CheckWriter(const std::vector<std::string>& Lines, const std::vector<std::u
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   if (Size == 0) return 0;
   ResetFakeOs();
-  InOutRes = 0;
+  PendingError = 0;
   std::size_t K = Data[0] & 0x0f;
   bool FailAtEnd = (Data[0] & 0x10) != 0;
   if (Size < 1 + K) return 0;

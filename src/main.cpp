@@ -6,6 +6,7 @@
 #include <string>
 
 #include "UQueue.h"
+#include "failure_sites.h"
 #include "os.h"
 #include "rearrange.h"
 #include "textfile.h"
@@ -30,24 +31,6 @@ constexpr char kPassBegins[] =
 
 constexpr char kOutputName[] = "output.txt";
 
-// Values that tell the failed test apart in the failure report.
-constexpr std::uint32_t kSitePrompt = 0x00002B10;
-constexpr std::uint32_t kSitePromptFlush = 0x00002B24;
-constexpr std::uint32_t kSiteReadName = 0x00002B3C;
-constexpr std::uint32_t kSiteEmptyName = 0x00002B58;
-constexpr std::uint32_t kSiteNoSuchFile = 0x00002B74;
-constexpr std::uint32_t kSiteOpenInput = 0x00002B90;
-constexpr std::uint32_t kSiteCreateOutput = 0x00002BA8;
-constexpr std::uint32_t kSitePassBegins = 0x00002BC4;
-constexpr std::uint32_t kSitePassBeginsFlush = 0x00002BD8;
-constexpr std::uint32_t kSiteEof = 0x00002BF0;
-constexpr std::uint32_t kSiteReadLine = 0x00002C0C;
-constexpr std::uint32_t kSiteLineEnd = 0x00002C28;
-constexpr std::uint32_t kSiteCloseInput = 0x00002C44;
-constexpr std::uint32_t kSiteCloseOutput = 0x00002C5C;
-constexpr std::uint32_t kSiteCloseConsole = 0x00002C78;
-constexpr std::uint32_t kSiteOutOfMemory = 0x00002C94;
-
 // The program-wide state, zero-filled at start.
 TTextFile InputFile;
 TTextFile OutputFile;
@@ -61,13 +44,13 @@ void WriteMessage(const char* Text, bool EndLine, std::uint32_t Site) {
   TTextFile& Out = StandardOutput();
   Write(Out, Text, std::strlen(Text));
   if (EndLine) WriteLineEnd(Out);
-  EndWrite(Out);
-  IOCheck(Site);
+  FlushIfCharDevice(Out);
+  CheckPendingError(Site);
 }
 
 void FlushConsole(std::uint32_t Site) {
   Flush(StandardOutput());
-  IOCheck(Site);
+  CheckPendingError(Site);
 }
 
 // A name that cannot name a file: too long for a text file's name field, or
@@ -78,7 +61,7 @@ bool CanNameFile(const std::string& Name) {
 
 [[noreturn]] void EndRun() {
   CloseFile(StandardOutput());
-  IOCheck(kSiteCloseConsole);
+  CheckPendingError(kSiteCloseConsole);
   os::ExitProcess(0);
 }
 
@@ -91,7 +74,7 @@ int main() {
   WriteMessage(kPrompt, false, kSitePrompt);
   FlushConsole(kSitePromptFlush);
   ReadLine(StandardInput(), FileName);
-  IOCheck(kSiteReadName);
+  CheckPendingError(kSiteReadName);
 
   if (FileName.empty()) {
     WriteMessage(kEmptyName, true, kSiteEmptyName);
@@ -102,30 +85,30 @@ int main() {
     EndRun();
   }
 
-  AssignFile(InputFile, FileName.c_str());
-  Reset(InputFile);
-  IOCheck(kSiteOpenInput);
-  AssignFile(OutputFile, kOutputName);
-  Rewrite(OutputFile);
-  IOCheck(kSiteCreateOutput);
+  SetFileName(InputFile, FileName.c_str());
+  OpenForReading(InputFile);
+  CheckPendingError(kSiteOpenInput);
+  SetFileName(OutputFile, kOutputName);
+  CreateForWriting(OutputFile);
+  CheckPendingError(kSiteCreateOutput);
   WriteMessage(kPassBegins, false, kSitePassBegins);
   FlushConsole(kSitePassBeginsFlush);
 
   for (;;) {
-    bool AtEnd = Eof(InputFile);
-    IOCheck(kSiteEof);
+    bool AtEnd = AtEndOfText(InputFile);
+    CheckPendingError(kSiteEndOfText);
     if (AtEnd) break;
     InitQueue(Queue);
     ReadLine(InputFile, Line);
-    IOCheck(kSiteReadLine);
+    CheckPendingError(kSiteReadLine);
     RearrangeLine(Line, Queue, OutputFile);
     WriteLineEnd(OutputFile);
-    IOCheck(kSiteLineEnd);
+    CheckPendingError(kSiteLineEnd);
   }
 
   CloseFile(InputFile);
-  IOCheck(kSiteCloseInput);
+  CheckPendingError(kSiteCloseInput);
   CloseFile(OutputFile);
-  IOCheck(kSiteCloseOutput);
+  CheckPendingError(kSiteCloseOutput);
   EndRun();
 }

@@ -32,22 +32,20 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#ifdef NUMTAIL_FAULT_INJECTION
-#include <cstdlib>
-#include <new>
-#endif
 
 namespace os {
-namespace {
 
 // The system calls whose failure becomes an error code go through these, so
-// that the test-only build can make any one of them fail (see the end of the
-// file). In the shipped build they are the plain calls.
+// that the test-only build can make any one of them fail: there the hook is
+// defined apart, sets errno and returns true for the call that is to fail.
+// In the shipped build they are the plain calls.
 #ifdef NUMTAIL_FAULT_INJECTION
 bool InjectFault();
 #else
 constexpr bool InjectFault() { return false; }
 #endif
+
+namespace {
 
 int SysOpen(const char* Name, int Flags, mode_t Mode) {
   return InjectFault() ? -1 : open(Name, Flags, Mode);
@@ -294,70 +292,3 @@ void ToOemCharset(char*) {}
 void ExitProcess(int Status) { _exit(Status); }
 
 }  // namespace os
-
-#ifdef NUMTAIL_FAULT_INJECTION
-// The test-only build. NUMTAIL_FAIL="N:E" makes the N-th system call that
-// goes through the Sys functions above fail with errno E (counted from 1);
-// NUMTAIL_FAIL_ALLOC="N" makes the N-th memory allocation fail as if memory
-// had run out. Unset, the program runs as shipped.
-namespace os {
-namespace {
-
-long ParseCount(const char* Text) {
-  if (Text == nullptr || *Text == '\0') return 0;
-  return std::strtol(Text, nullptr, 10);
-}
-
-struct TFaultPlan {
-  long FailCall = 0;
-  int FailErrno = 0;
-  long FailAllocation = 0;
-  long Calls = 0;
-  long Allocations = 0;
-};
-
-TFaultPlan& Plan() {
-  static TFaultPlan P = [] {
-    TFaultPlan Init;
-    if (const char* Setting = std::getenv("NUMTAIL_FAIL")) {
-      Init.FailCall = ParseCount(Setting);
-      if (const char* Colon = std::strchr(Setting, ':')) Init.FailErrno = std::atoi(Colon + 1);
-    }
-    Init.FailAllocation = ParseCount(std::getenv("NUMTAIL_FAIL_ALLOC"));
-    return Init;
-  }();
-  return P;
-}
-
-bool InjectFault() {
-  TFaultPlan& P = Plan();
-  if (++P.Calls != P.FailCall) return false;
-  errno = P.FailErrno;
-  return true;
-}
-
-bool InjectAllocationFault() {
-  TFaultPlan& P = Plan();
-  return ++P.Allocations == P.FailAllocation;
-}
-
-}  // namespace
-}  // namespace os
-
-// Allocation goes through malloc, so that a failure can be injected; it
-// behaves like the library's own operator new, new handler included.
-void* operator new(std::size_t Size) {
-  for (;;) {
-    void* P = os::InjectAllocationFault() ? nullptr : std::malloc(Size != 0 ? Size : 1);
-    if (P != nullptr) return P;
-    std::new_handler Handler = std::get_new_handler();
-    if (Handler == nullptr) throw std::bad_alloc();
-    Handler();
-  }
-}
-void* operator new[](std::size_t Size) { return ::operator new(Size); }
-void operator delete(void* P) noexcept { std::free(P); }
-void operator delete[](void* P) noexcept { std::free(P); }
-void operator delete(void* P, std::size_t) noexcept { std::free(P); }
-void operator delete[](void* P, std::size_t) noexcept { std::free(P); }
-#endif

@@ -9,10 +9,11 @@
 #include "UQueue.h"
 #include "textfile.h"
 
-// Cuts the next word off the front of Line into W: the leading spaces, the
-// word and the one byte after it leave the line together. Two or more spaces
-// after the last word, or a line of spaces only, give one empty word.
-void ExtractWord(std::string_view& Line, std::string& W);
+// Cuts the next word off the front of Line into W, which views it inside
+// Line's bytes: the leading spaces, the word and the one byte after it leave
+// the line together. Two or more spaces after the last word, or a line of
+// spaces only, give one empty word.
+void ExtractWord(std::string_view& Line, std::string_view& W);
 
 // True when every byte of W is a decimal digit; the empty word is a number.
 bool IsNumber(std::string_view W);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-os::TError InOutRes = 0;
+os::TError PendingError = 0;
 
 namespace {
 
@@ -25,19 +25,19 @@ void OpenStandard(TTextFile& F, os::TStdStream Stream, TFileMode Mode) {
 
 bool Failed(os::TError Code) {
   if (Code == 0) return false;
-  InOutRes = Code;
+  PendingError = Code;
   return true;
 }
 
 // The first CR or byte 26 from Pos on. CR and byte 26 are rare, so this is
 // looked for once a buffer and once after each of them, not once a line.
-void FindSpecial(TTextFile& F) {
+void FindNextCrOrEndOfText(TTextFile& F) {
   const char* P = F.Buffer + F.Pos;
   const char* Stop = F.Buffer + F.End;
   for (char Byte : {kCarriageReturn, kEndOfText})
     if (const void* Hit = std::memchr(P, Byte, static_cast<std::size_t>(Stop - P)))
       Stop = static_cast<const char*>(Hit);
-  F.Special = static_cast<std::uint32_t>(Stop - F.Buffer);
+  F.NextCrOrEndOfText = static_cast<std::uint32_t>(Stop - F.Buffer);
 }
 
 // Makes sure the buffer holds an unread byte, unless the data has ended.
@@ -52,7 +52,7 @@ bool FillBuffer(TTextFile& F) {
     return false;
   }
   F.End = Got;
-  FindSpecial(F);
+  FindNextCrOrEndOfText(F);
   return true;
 }
 
@@ -64,14 +64,14 @@ void WriteBuffer(TTextFile& F) {
 
 }  // namespace
 
-void AssignFile(TTextFile& F, const char* Name) {
+void SetFileName(TTextFile& F, const char* Name) {
   F = TTextFile{};
   F.Handle = os::kNoHandle;
   std::snprintf(F.Name, sizeof F.Name, "%s", Name);
 }
 
-void Reset(TTextFile& F) {
-  if (InOutRes != 0) return;
+void OpenForReading(TTextFile& F) {
+  if (PendingError != 0) return;
   if (Failed(os::OpenForReading(F.Name, F.Handle))) return;
   F.Mode = TFileMode::Reading;
   F.AtEnd = false;
@@ -79,8 +79,8 @@ void Reset(TTextFile& F) {
   F.End = 0;
 }
 
-void Rewrite(TTextFile& F) {
-  if (InOutRes != 0) return;
+void CreateForWriting(TTextFile& F) {
+  if (PendingError != 0) return;
   if (Failed(os::CreateForWriting(F.Name, F.Handle))) return;
   F.Mode = TFileMode::Writing;
   F.Pos = 0;
@@ -88,9 +88,9 @@ void Rewrite(TTextFile& F) {
 }
 
 void CloseFile(TTextFile& F) {
-  if (InOutRes != 0 || F.Mode == TFileMode::Closed) return;
+  if (PendingError != 0 || F.Mode == TFileMode::Closed) return;
   if (F.Mode == TFileMode::Writing) Flush(F);
-  if (InOutRes != 0) return;
+  if (PendingError != 0) return;
   F.Mode = TFileMode::Closed;
   Failed(os::Close(F.Handle));
 }
@@ -107,21 +107,21 @@ TTextFile& StandardOutput() {
   return StdOut;
 }
 
-bool Eof(TTextFile& F) {
-  if (InOutRes != 0) return true;
+bool AtEndOfText(TTextFile& F) {
+  if (PendingError != 0) return true;
   if (!FillBuffer(F)) return true;
   return F.Buffer[F.Pos] == kEndOfText;
 }
 
 void ReadLine(TTextFile& F, std::string& Line) {
   Line.clear();
-  if (InOutRes != 0) return;
+  if (PendingError != 0) return;
   while (FillBuffer(F)) {
     // Copy the run up to the next byte with a meaning of its own.
     const char* Begin = F.Buffer + F.Pos;
-    const char* Special = F.Buffer + F.Special;
-    const void* Lf = std::memchr(Begin, kLineFeed, static_cast<std::size_t>(Special - Begin));
-    const char* P = Lf != nullptr ? static_cast<const char*>(Lf) : Special;
+    const char* Stop = F.Buffer + F.NextCrOrEndOfText;
+    const void* Lf = std::memchr(Begin, kLineFeed, static_cast<std::size_t>(Stop - Begin));
+    const char* P = Lf != nullptr ? static_cast<const char*>(Lf) : Stop;
     Line.append(Begin, P);
     F.Pos = static_cast<std::uint32_t>(P - F.Buffer);
     if (F.Pos == F.End) continue;
@@ -131,16 +131,16 @@ void ReadLine(TTextFile& F, std::string& Line) {
     }
     if (*P == kCarriageReturn) {
       ++F.Pos;
-      FindSpecial(F);
+      FindNextCrOrEndOfText(F);
     } else {
-      // Byte 26 stays unread, so Eof reports the end from here on.
+      // Byte 26 stays unread, so AtEndOfText reports the end from here on.
       return;
     }
   }
 }
 
 void WriteThrough(TTextFile& F, const char* Data, std::size_t Size) {
-  while (Size > 0 && InOutRes == 0) {
+  while (Size > 0 && PendingError == 0) {
     std::size_t Room = kTextBufferSize - F.Pos;
     std::size_t N = Size < Room ? Size : Room;
     std::memcpy(F.Buffer + F.Pos, Data, N);
@@ -156,16 +156,16 @@ void WriteLineEnd(TTextFile& F) {
   Write(F, kLineEnd, sizeof kLineEnd);
 }
 
-void EndWrite(TTextFile& F) {
+void FlushIfCharDevice(TTextFile& F) {
   if (F.FlushEachWrite) Flush(F);
 }
 
 void Flush(TTextFile& F) {
-  if (InOutRes != 0 || F.Mode != TFileMode::Writing || F.Pos == 0) return;
+  if (PendingError != 0 || F.Mode != TFileMode::Writing || F.Pos == 0) return;
   WriteBuffer(F);
 }
 
-void InOutMessage(os::TError Code, char (&Message)[kMaxMessage]) {
+void ErrorMessage(os::TError Code, char (&Message)[kMaxMessage]) {
   const char* Fixed = nullptr;
   switch (Code) {
     case 2:
@@ -225,8 +225,8 @@ void FailRun(const char* ClassName, const char* Message, std::uint32_t Site) {
   os::ExitProcess(1);
 }
 
-void FailInOut(std::uint32_t Site) {
+void FailWithPendingError(std::uint32_t Site) {
   char Message[kMaxMessage];
-  InOutMessage(InOutRes, Message);
+  ErrorMessage(PendingError, Message);
   FailRun("EInOutError", Message, Site);
 }

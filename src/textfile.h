@@ -11,11 +11,13 @@
 // Writing: bytes collect in the buffer, and each time it is full exactly
 // those 128 bytes go to the system; the rest goes at Flush or CloseFile.
 // Standard output on a character device is also written at the end of every
-// write statement (EndWrite), so the prompt is on screen before the reply.
+// write statement (FlushIfCharDevice), so the prompt is on screen before the
+// reply.
 //
-// Failures: an operation that fails leaves its error code in InOutRes, and
-// further operations do nothing until IOCheck has tested it. IOCheck after
-// every statement ends the run with the failure report at the first failure.
+// Failures: an operation that fails leaves its error code in PendingError,
+// and further operations do nothing until CheckPendingError has tested it.
+// CheckPendingError after every statement ends the run with the failure
+// report at the first failure.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +26,7 @@
 #include <string>
 
 #include "os.h"
+#include "short_copy.h"
 
 enum class TFileMode : std::uint8_t { Closed, Reading, Writing };
 
@@ -33,24 +36,26 @@ constexpr std::size_t kMaxFileName = 259;
 struct TTextFile {
   os::THandle Handle;
   TFileMode Mode;
-  bool FlushEachWrite;    // standard output on a character device
-  bool AtEnd;             // reading: no more bytes, or byte 26 reached
-  std::uint32_t Pos;      // reading: next byte; writing: bytes buffered
-  std::uint32_t End;      // reading: bytes in the buffer
-  std::uint32_t Special;  // reading: the first CR or byte 26 from Pos on, or End
-  // Only the first kTextBufferSize bytes are ever read or written: the rest
-  // lets a short copy into the buffer be one fixed-size move (WriteShort).
-  char Buffer[kTextBufferSize + 16];
+  bool FlushEachWrite;  // standard output on a character device
+  bool AtEnd;           // reading: no more bytes, or byte 26 reached
+  std::uint32_t Pos;    // reading: next byte; writing: bytes buffered
+  std::uint32_t End;    // reading: bytes in the buffer
+  // Reading: where the first CR or byte 26 from Pos on is, or End.
+  std::uint32_t NextCrOrEndOfText;
+  // Only the first kTextBufferSize bytes are ever read or written; the rest
+  // pads the buffer for WritePadded.
+  char Buffer[kTextBufferSize + kShortCopy];
   char Name[kMaxFileName + 1];
 };
 
 // The pending failure code of the last operation; 0 when none.
-extern os::TError InOutRes;
+extern os::TError PendingError;
 
 // Binds F to Name, which must be at most kMaxFileName bytes.
-void AssignFile(TTextFile& F, const char* Name);
-void Reset(TTextFile& F);    // open the named file for reading
-void Rewrite(TTextFile& F);  // create or truncate the named file for writing
+void SetFileName(TTextFile& F, const char* Name);
+void OpenForReading(TTextFile& F);
+// Creates the named file, or truncates it, for writing.
+void CreateForWriting(TTextFile& F);
 void CloseFile(TTextFile& F);
 
 // Standard input and output, opened on first use.
@@ -58,7 +63,7 @@ TTextFile& StandardInput();
 TTextFile& StandardOutput();
 
 // True when no line is left to read: the data has ended or byte 26 is next.
-bool Eof(TTextFile& F);
+bool AtEndOfText(TTextFile& F);
 // Reads the next line into Line (empty at the end) and skips its line end.
 void ReadLine(TTextFile& F, std::string& Line);
 
@@ -67,17 +72,17 @@ void WriteThrough(TTextFile& F, const char* Data, std::size_t Size);
 // Most writes are of a few bytes and leave the buffer short of full: those
 // are a copy and nothing else.
 inline void Write(TTextFile& F, const char* Data, std::size_t Size) {
-  if (Size < kTextBufferSize - F.Pos && InOutRes == 0) {
+  if (Size < kTextBufferSize - F.Pos && PendingError == 0) {
     std::memcpy(F.Buffer + F.Pos, Data, Size);
     F.Pos += static_cast<std::uint32_t>(Size);
   } else {
     WriteThrough(F, Data, Size);
   }
 }
-// Write for at most 16 bytes whose source may be read 16 bytes from Data.
-inline void WriteShort(TTextFile& F, const char* Data, std::size_t Size) {
-  if (Size < kTextBufferSize - F.Pos && InOutRes == 0) {
-    std::memcpy(F.Buffer + F.Pos, Data, 16);
+// Write for Data that is padded (see short_copy.h).
+inline void WritePadded(TTextFile& F, const char* Data, std::size_t Size) {
+  if (Size < kTextBufferSize - F.Pos && PendingError == 0) {
+    CopyPadded(F.Buffer + F.Pos, Data, Size);
     F.Pos += static_cast<std::uint32_t>(Size);
   } else {
     WriteThrough(F, Data, Size);
@@ -85,16 +90,17 @@ inline void WriteShort(TTextFile& F, const char* Data, std::size_t Size) {
 }
 inline void Write(TTextFile& F, const std::string& Text) { Write(F, Text.data(), Text.size()); }
 void WriteLineEnd(TTextFile& F);
-// Ends a write statement: standard output on a device is written out now.
-void EndWrite(TTextFile& F);
+// Ends a write statement: standard output on a character device is written
+// out now.
+void FlushIfCharDevice(TTextFile& F);
 void Flush(TTextFile& F);
 
 // The failure report. Site is the fixed value that tells the failed test
 // apart in the report.
 [[noreturn]] void FailRun(const char* ClassName, const char* Message, std::uint32_t Site);
-[[noreturn]] void FailInOut(std::uint32_t Site);
-inline void IOCheck(std::uint32_t Site) {
-  if (InOutRes != 0) FailInOut(Site);
+[[noreturn]] void FailWithPendingError(std::uint32_t Site);
+inline void CheckPendingError(std::uint32_t Site) {
+  if (PendingError != 0) FailWithPendingError(Site);
 }
 
 // The report is formed without allocating, since it also tells of memory
@@ -102,7 +108,7 @@ inline void IOCheck(std::uint32_t Site) {
 constexpr std::size_t kMaxReport = 1024;
 constexpr std::size_t kMaxMessage = 64;
 // The message the report gives for an error code, without the full stop.
-void InOutMessage(os::TError Code, char (&Message)[kMaxMessage]);
+void ErrorMessage(os::TError Code, char (&Message)[kMaxMessage]);
 // Forms the report as written to standard error, before its closing empty
 // line, and returns its length.
 std::size_t FormatReport(const char* ClassName, const char* ModuleName, std::uint32_t Site,

@@ -21,52 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "failure_sites.h"
 #include "harness.h"
 
 namespace {
-
-// The test sites and their fixed values.
-constexpr std::uint32_t kSitePrompt = 0x00002B10;
-constexpr std::uint32_t kSitePromptFlush = 0x00002B24;
-constexpr std::uint32_t kSiteReadName = 0x00002B3C;
-constexpr std::uint32_t kSiteEmptyName = 0x00002B58;
-constexpr std::uint32_t kSiteNoSuchFile = 0x00002B74;
-constexpr std::uint32_t kSiteOpenInput = 0x00002B90;
-constexpr std::uint32_t kSiteCreateOutput = 0x00002BA8;
-constexpr std::uint32_t kSitePassBegins = 0x00002BC4;
-constexpr std::uint32_t kSitePassBeginsFlush = 0x00002BD8;
-constexpr std::uint32_t kSiteEof = 0x00002BF0;
-constexpr std::uint32_t kSiteReadLine = 0x00002C0C;
-constexpr std::uint32_t kSiteLineEnd = 0x00002C28;
-constexpr std::uint32_t kSiteCloseInput = 0x00002C44;
-constexpr std::uint32_t kSiteCloseOutput = 0x00002C5C;
-constexpr std::uint32_t kSiteCloseConsole = 0x00002C78;
-constexpr std::uint32_t kSiteOutOfMemory = 0x00002C94;
-constexpr std::uint32_t kSiteWriteLeadingWord = 0x00001A14;
-constexpr std::uint32_t kSiteWriteRotatedWord = 0x00001A58;
-constexpr std::uint32_t kSiteWriteDrainedWord = 0x00001A9C;
-
-const std::map<std::string, std::uint32_t> kSites = {
-    {"kSitePrompt", kSitePrompt},
-    {"kSitePromptFlush", kSitePromptFlush},
-    {"kSiteReadName", kSiteReadName},
-    {"kSiteEmptyName", kSiteEmptyName},
-    {"kSiteNoSuchFile", kSiteNoSuchFile},
-    {"kSiteOpenInput", kSiteOpenInput},
-    {"kSiteCreateOutput", kSiteCreateOutput},
-    {"kSitePassBegins", kSitePassBegins},
-    {"kSitePassBeginsFlush", kSitePassBeginsFlush},
-    {"kSiteEof", kSiteEof},
-    {"kSiteReadLine", kSiteReadLine},
-    {"kSiteLineEnd", kSiteLineEnd},
-    {"kSiteCloseInput", kSiteCloseInput},
-    {"kSiteCloseOutput", kSiteCloseOutput},
-    {"kSiteCloseConsole", kSiteCloseConsole},
-    {"kSiteOutOfMemory", kSiteOutOfMemory},
-    {"kSiteWriteLeadingWord", kSiteWriteLeadingWord},
-    {"kSiteWriteRotatedWord", kSiteWriteRotatedWord},
-    {"kSiteWriteDrainedWord", kSiteWriteDrainedWord},
-};
 
 const std::string kOldOutput = "old output.txt\r\n";
 const std::string kInputName = "in.txt";
@@ -149,13 +107,13 @@ void Pass(TPlan& P, const std::vector<TLine>& Lines) {
   for (const TLine& L : Lines) {
     const std::size_t End = Start + L.Text.size() + L.End.size();
     for (std::size_t X = Start; X < End; ++X)
-      if (X % 128 == 0) Call(P, "read input", X == Start ? kSiteEof : kSiteReadLine);
+      if (X % 128 == 0) Call(P, "read input", X == Start ? kSiteEndOfText : kSiteReadLine);
     if (End == Size && L.End.empty()) Call(P, "read input (end)", kSiteReadLine);
     for (const auto& [Word, Site] : L.Words) WriteOutput(P, Word + " ", Site);
     WriteOutput(P, "\r\n", kSiteLineEnd);
     Start = End;
   }
-  if (Lines.empty() || !Lines.back().End.empty()) Call(P, "read input (end)", kSiteEof);
+  if (Lines.empty() || !Lines.back().End.empty()) Call(P, "read input (end)", kSiteEndOfText);
 }
 
 void OpenBoth(TPlan& P) {
@@ -180,25 +138,25 @@ void CloseAll(TPlan& P) {
 }
 
 // The input of the normal run. Its lengths are chosen so that a read falls
-// inside a line and each kind of write fills the output buffer once:
-// output bytes 128, 256, 384 and 512 fall in a leading word, a rotated
-// word, a drained number and a line end.
+// inside a line and each kind of write fills the output buffer: output
+// bytes 128, 256, 384 and 512 fall in a word in front of the first number,
+// a word behind it, a number and a line end.
 std::vector<TLine> PassLines() {
   const std::string Lead(150, 'L'), Rot(110, 'R'), Num(100, '5'), Pad(105, 'p');
-  constexpr auto L = kSiteWriteLeadingWord, R = kSiteWriteRotatedWord, D = kSiteWriteDrainedWord;
+  constexpr auto W = kSiteWriteWord, N = kSiteWriteNumber;
   return {
-      // Output bytes 0-269: a leading word across 128, a rotated one across 256;
-      // the input read at 128 and 256 falls inside the line.
-      {Lead + " 7 " + Rot + " 8 x", "\r\n", {{Lead, L}, {Rot, R}, {"x", R}, {"7", D}, {"8", D}}},
+      // Output bytes 0-269: a word across 128, another behind a number across
+      // 256; the input read at 128 and 256 falls inside the line.
+      {Lead + " 7 " + Rot + " 8 x", "\r\n", {{Lead, W}, {Rot, W}, {"x", W}, {"7", N}, {"8", N}}},
       // 270-377.
-      {Pad, "\n", {{Pad, L}}},
-      // 378-482: a drained number across 384.
-      {"9 " + Num, "\r\n", {{"9", D}, {Num, D}}},
+      {Pad, "\n", {{Pad, W}}},
+      // 378-482: a number across 384.
+      {"9 " + Num, "\r\n", {{"9", N}, {Num, N}}},
       // 483-510, then the line end across 512.
-      {"abc " + std::string(23, 'q'), "\n", {{"abc", L}, {std::string(23, 'q'), L}}},
+      {"abc " + std::string(23, 'q'), "\n", {{"abc", W}, {std::string(23, 'q'), W}}},
       {"", "\n", {}},
       // The last line has no line end.
-      {"a 1 b", "", {{"a", L}, {"b", R}, {"1", D}}},
+      {"a 1 b", "", {{"a", W}, {"b", W}, {"1", N}}},
   };
 }
 
@@ -422,17 +380,23 @@ TEST(FaultAllocation, EachAllocationGivesTheMemoryReport) {
 }
 
 // The fault plans between them reach every test site, and the sites are
-// those the program declares, each with a value of its own.
+// those of the one header that declares them, each with a value of its own;
+// no other source declares a site of its own.
 TEST(FaultSites, EverySiteIsReachedAndUnique) {
   const std::string Root = NUMTAIL_SOURCE_DIR;
-  std::map<std::string, std::uint32_t> Declared;
   static const std::regex Pattern("constexpr std::uint32_t (kSite\\w+) = 0x([0-9A-Fa-f]+);");
-  for (const char* Source : {"/src/main.cpp", "/src/rearrange.cpp"}) {
+  auto DeclaredIn = [&](const char* Source) {
+    std::map<std::string, std::uint32_t> Declared;
     const std::string Text = ReadFileBytes(Root + Source);
     for (std::sregex_iterator I(Text.begin(), Text.end(), Pattern), E; I != E; ++I)
       Declared[(*I)[1]] = static_cast<std::uint32_t>(std::stoul((*I)[2], nullptr, 16));
-  }
-  EXPECT_EQ(Declared, kSites);
+    return Declared;
+  };
+  const std::map<std::string, std::uint32_t> Declared = DeclaredIn("/src/failure_sites.h");
+  ASSERT_FALSE(Declared.empty());
+  EXPECT_EQ(Declared.at("kSiteWriteWord"), kSiteWriteWord);
+  for (const char* Source : {"/src/main.cpp", "/src/rearrange.cpp"})
+    EXPECT_TRUE(DeclaredIn(Source).empty()) << Source;
   std::set<std::uint32_t> Values;
   for (const auto& [Name, Value] : Declared)
     EXPECT_TRUE(Values.insert(Value).second) << Name << " shares its value";
@@ -440,7 +404,7 @@ TEST(FaultSites, EverySiteIsReachedAndUnique) {
   std::set<std::uint32_t> Reached = {kSiteOutOfMemory};  // by the allocation sweep
   for (const TPlan& P : AllPlans())
     for (const TCall& C : P.Calls) Reached.insert(C.Site);
-  for (const auto& [Name, Value] : kSites) EXPECT_TRUE(Reached.count(Value)) << Name;
+  for (const auto& [Name, Value] : Declared) EXPECT_TRUE(Reached.count(Value)) << Name;
 }
 
 // The shipped program has no seam: the variables change nothing, and its

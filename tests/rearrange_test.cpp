@@ -31,10 +31,12 @@ std::string Bytes(std::string Text) {
 std::vector<std::string> Words(std::string Line) {
   std::string_view Rest = Line;
   std::vector<std::string> Out;
-  std::string W = "stale";
+  std::string_view W = "stale";
   while (!Rest.empty()) {
     ExtractWord(Rest, W);
-    Out.push_back(W);
+    // The word is a view of the line's own bytes, not a copy.
+    EXPECT_TRUE(W.empty() || (W.data() >= Line.data() && W.end() <= Line.data() + Line.size()));
+    Out.emplace_back(W);
   }
   return Out;
 }
@@ -86,14 +88,16 @@ class RearrangeLineTest : public ::testing::Test {
 
   std::string Rearranged(std::string Line) {
     TTextFile Out;
-    AssignFile(Out, Path.c_str());
-    Rewrite(Out);
+    SetFileName(Out, Path.c_str());
+    CreateForWriting(Out);
     TQueue Q{};
     InitQueue(Q);
+    const std::string Given = Line;
     RearrangeLine(Line, Q, Out);
+    EXPECT_EQ(Line, Given) << "the line must be given back as it came";
     EXPECT_TRUE(IsEmpty(Q)) << "the queue must be empty when a line is done";
     CloseFile(Out);
-    EXPECT_EQ(InOutRes, 0u);
+    EXPECT_EQ(PendingError, 0u);
     std::ifstream In(Path, std::ios::binary);
     std::ostringstream S;
     S << In.rdbuf();

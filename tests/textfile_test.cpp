@@ -35,10 +35,10 @@ class TextFileTest : public ::testing::Test {
     char Template[] = "/tmp/numtail-textfile.XXXXXX";
     ASSERT_NE(mkdtemp(Template), nullptr);
     Dir = Template;
-    InOutRes = 0;
+    PendingError = 0;
   }
   void TearDown() override {
-    InOutRes = 0;
+    PendingError = 0;
     std::string Cmd = "rm -rf '" + Dir + "'";
     EXPECT_EQ(std::system(Cmd.c_str()), 0);
   }
@@ -48,16 +48,16 @@ class TextFileTest : public ::testing::Test {
   std::vector<std::string> Lines(const std::string& Bytes) {
     Spill(Path("in"), Bytes);
     TTextFile F;
-    AssignFile(F, Path("in").c_str());
-    Reset(F);
-    EXPECT_EQ(InOutRes, 0u);
+    SetFileName(F, Path("in").c_str());
+    OpenForReading(F);
+    EXPECT_EQ(PendingError, 0u);
     std::vector<std::string> Out;
     std::string Line;
-    while (!Eof(F)) {
+    while (!AtEndOfText(F)) {
       ReadLine(F, Line);
       Out.push_back(Line);
     }
-    EXPECT_EQ(InOutRes, 0u);
+    EXPECT_EQ(PendingError, 0u);
     CloseFile(F);
     return Out;
   }
@@ -110,59 +110,59 @@ TEST_F(TextFileTest, LinesFollowTheLineRules) {
 
 TEST_F(TextFileTest, WritesOnlyWhole128ByteBlocksUntilClose) {
   TTextFile F;
-  AssignFile(F, Path("out").c_str());
-  Rewrite(F);
+  SetFileName(F, Path("out").c_str());
+  CreateForWriting(F);
   std::string Expected;
   for (int I = 0; I < 100; ++I) {
     std::string Piece = std::to_string(I * 7919) + " ";
     Write(F, Piece);
     WriteLineEnd(F);
     Expected += Piece + "\r\n";
-    ASSERT_EQ(InOutRes, 0u);
+    ASSERT_EQ(PendingError, 0u);
     ASSERT_EQ(SizeOf(Path("out")), static_cast<long>(Expected.size() / 128 * 128));
   }
   CloseFile(F);
-  EXPECT_EQ(InOutRes, 0u);
+  EXPECT_EQ(PendingError, 0u);
   EXPECT_EQ(Slurp(Path("out")), Expected);
 }
 
-TEST_F(TextFileTest, RewriteTruncatesAnExistingFile) {
+TEST_F(TextFileTest, CreateForWritingTruncatesAnExistingFile) {
   Spill(Path("out"), Repeat('o', 1000));
   TTextFile F;
-  AssignFile(F, Path("out").c_str());
-  Rewrite(F);
+  SetFileName(F, Path("out").c_str());
+  CreateForWriting(F);
   Write(F, "new");
   CloseFile(F);
-  EXPECT_EQ(InOutRes, 0u);
+  EXPECT_EQ(PendingError, 0u);
   EXPECT_EQ(Slurp(Path("out")), "new");
 }
 
 TEST_F(TextFileTest, FailuresLeaveTheSystemCodeAndStopLaterOperations) {
   TTextFile F;
-  AssignFile(F, Path("missing").c_str());
-  Reset(F);
-  EXPECT_EQ(InOutRes, 2u);
-  InOutRes = 0;
+  SetFileName(F, Path("missing").c_str());
+  OpenForReading(F);
+  EXPECT_EQ(PendingError, 2u);
+  PendingError = 0;
 
-  AssignFile(F, Path("no-dir/missing").c_str());
-  Reset(F);
-  EXPECT_EQ(InOutRes, 2u);
-  InOutRes = 0;
+  SetFileName(F, Path("no-dir/missing").c_str());
+  OpenForReading(F);
+  EXPECT_EQ(PendingError, 2u);
+  PendingError = 0;
 
   Spill(Path("plain"), "x");
-  AssignFile(F, Path("plain/below").c_str());
-  Reset(F);
-  EXPECT_EQ(InOutRes, 3u);
-  InOutRes = 0;
+  SetFileName(F, Path("plain/below").c_str());
+  OpenForReading(F);
+  EXPECT_EQ(PendingError, 3u);
+  PendingError = 0;
 
   ASSERT_EQ(mkdir(Path("dir").c_str(), 0755), 0);
-  AssignFile(F, Path("dir").c_str());
-  Rewrite(F);
-  EXPECT_EQ(InOutRes, 5u);
+  SetFileName(F, Path("dir").c_str());
+  CreateForWriting(F);
+  EXPECT_EQ(PendingError, 5u);
   // A pending failure makes the next operation do nothing.
-  AssignFile(F, Path("later").c_str());
-  Rewrite(F);
-  EXPECT_EQ(InOutRes, 5u);
+  SetFileName(F, Path("later").c_str());
+  CreateForWriting(F);
+  EXPECT_EQ(PendingError, 5u);
   EXPECT_EQ(SizeOf(Path("later")), -1);
 }
 
@@ -176,34 +176,34 @@ TEST_F(TextFileTest, CreatingTheFileThatIsOpenForReadingFailsWithSharingViolatio
   ASSERT_EQ(symlink(Path("in").c_str(), Path("soft").c_str()), 0);
   for (const char* Other : {"in", "hard", "soft"}) {
     TTextFile In, Out;
-    AssignFile(In, Path("in").c_str());
-    Reset(In);
-    ASSERT_EQ(InOutRes, 0u);
-    AssignFile(Out, Path(Other).c_str());
-    Rewrite(Out);
-    EXPECT_EQ(InOutRes, 32u) << Other;
-    InOutRes = 0;
+    SetFileName(In, Path("in").c_str());
+    OpenForReading(In);
+    ASSERT_EQ(PendingError, 0u);
+    SetFileName(Out, Path(Other).c_str());
+    CreateForWriting(Out);
+    EXPECT_EQ(PendingError, 32u) << Other;
+    PendingError = 0;
     CloseFile(In);
     EXPECT_EQ(Slurp(Path("in")), Content) << Other;
   }
   // Once the input is closed the file may be written again.
   TTextFile Out;
-  AssignFile(Out, Path("soft").c_str());
-  Rewrite(Out);
+  SetFileName(Out, Path("soft").c_str());
+  CreateForWriting(Out);
   CloseFile(Out);
-  EXPECT_EQ(InOutRes, 0u);
+  EXPECT_EQ(PendingError, 0u);
   EXPECT_EQ(Slurp(Path("in")), "");
 }
 
 TEST_F(TextFileTest, ADeviceIsOpenedWithoutTruncationAndFailsOnWrite) {
   TTextFile F;
-  AssignFile(F, "/dev/full");
-  Rewrite(F);
-  ASSERT_EQ(InOutRes, 0u);
+  SetFileName(F, "/dev/full");
+  CreateForWriting(F);
+  ASSERT_EQ(PendingError, 0u);
   Write(F, Repeat('f', 127));
-  EXPECT_EQ(InOutRes, 0u) << "nothing goes out before the buffer is full";
+  EXPECT_EQ(PendingError, 0u) << "nothing goes out before the buffer is full";
   Write(F, "g");
-  EXPECT_EQ(InOutRes, 112u);
+  EXPECT_EQ(PendingError, 112u);
 }
 
 TEST(FailureReport, MessagesFollowTheCodeTable) {
@@ -225,7 +225,7 @@ TEST(FailureReport, MessagesFollowTheCodeTable) {
   };
   for (const auto& C : Cases) {
     char Message[kMaxMessage];
-    InOutMessage(C.Code, Message);
+    ErrorMessage(C.Code, Message);
     EXPECT_STREQ(Message, C.Message);
   }
 }

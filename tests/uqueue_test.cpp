@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,49 @@ TEST(Queue, ManyWordsOfAllSizesSurviveRefillsAndReuse) {
     for (const std::string& Rest : Drain(Q)) Out.push_back(Rest);
     ASSERT_EQ(Out, Words) << "round " << Round;
   }
+}
+
+// The steps that work on the head node in place against a model queue of
+// strings: HeadWord is the word Dequeue would give, DropHead releases it,
+// MoveHeadToTail is a Dequeue followed by an Enqueue of the same word, also
+// on a queue of one word (head and tail the same node). Words of all sizes,
+// padded ones and words above the block limit among them, over many blocks
+// and refills.
+TEST(Queue, WorkingOnTheHeadInPlaceMatchesDequeueAndEnqueue) {
+  std::mt19937 Rng(11);
+  std::deque<std::string> Model;
+  TQueue Q{};
+  InitQueue(Q);
+  std::string Padded;
+  for (int Step = 0; Step < 200000; ++Step) {
+    const unsigned Pick = Rng() % 10;
+    if (Model.empty() || Pick < 4) {
+      const std::size_t Size = Rng() % 50 == 0 ? 4000 + Rng() % 2000 : Rng() % 20;
+      std::string W(Size, static_cast<char>('a' + Step % 26));
+      if (Pick % 2 == 0) {
+        Enqueue(Q, W);
+      } else {
+        // Padded as RearrangeLine pads a line: readable well past the word.
+        Padded = W + std::string(32, ' ');
+        EnqueuePadded(Q, std::string_view(Padded.data(), Size));
+      }
+      Model.push_back(W);
+      continue;
+    }
+    ASSERT_FALSE(IsEmpty(Q));
+    ASSERT_EQ(HeadWord(Q), Model.front()) << "step " << Step;
+    if (Pick < 7) {
+      MoveHeadToTail(Q);
+      Model.push_back(Model.front());
+    } else {
+      DropHead(Q);
+    }
+    Model.pop_front();
+    ASSERT_EQ(IsEmpty(Q), Model.empty());
+    if (Model.empty()) InitQueue(Q);
+  }
+  std::vector<std::string> Rest(Model.begin(), Model.end());
+  EXPECT_EQ(Drain(Q), Rest);
 }
 
 }  // namespace

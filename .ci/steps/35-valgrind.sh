@@ -2,9 +2,9 @@
 # valgrind memcheck on whole runs of the program: a normal pass, the two
 # refusals and failures in the middle of a line. No run may touch memory it
 # must not, and no memory may be lost. At a failure the run ends where it
-# stands, so the queue of the line being processed and the strings (the line,
-# the typed name, the words) are still held: those blocks, and only those,
-# are allowed to be reachable at the exit.
+# stands, so the queue of the line being processed and the strings (the line
+# and the typed name) are still held: those blocks, and only those, are
+# allowed to be reachable at the exit.
 set -euo pipefail
 cmake -S . -B build-faults -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUMTAIL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-faults -j "$JOBS" --target numtail numtail_faulty
@@ -28,11 +28,11 @@ cat >"$work/abandoned.supp" <<'SUPP'
    fun:*ReadLine*
 }
 {
-   the word being cut off the line
+   the line being processed, grown for the padding of its words
    Memcheck:Leak
    match-leak-kinds: reachable
    ...
-   fun:*ExtractWord*
+   fun:*RearrangeLine*
 }
 SUPP
 
@@ -80,11 +80,11 @@ fresh
 check "missing file" 0 $'missing.txt\n' "$bin/numtail"
 fresh
 ln -s /dev/full "$dir/output.txt"
-check "disk full in a leading word" 1 $'in.txt\n' "$bin/numtail"
+check "disk full in a word before the first number" 1 $'in.txt\n' "$bin/numtail"
 fresh
 printf '1 2 %s 3\n' "$(printf 'r%.0s' {1..300})" >"$dir/in.txt"
 ln -s /dev/full "$dir/output.txt"
-check "disk full in a rotated word" 1 $'in.txt\n' "$bin/numtail"
+check "disk full in a word behind a number" 1 $'in.txt\n' "$bin/numtail"
 # In this run allocation 2 is the first line while it grows and allocation 4
 # the first storage of the queue.
 for n in 2 4; do
