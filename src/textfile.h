@@ -49,7 +49,9 @@ extern os::TError InOutRes;
 
 // Binds F to Name, which must be at most kMaxFileName bytes.
 void AssignFile(TTextFile& F, const char* Name);
-void Reset(TTextFile& F);    // open the named file for reading
+// Opens the named file for reading. Standard input named so (IsStandardInput)
+// reads on from where standard input stands, its read-ahead bytes first.
+void Reset(TTextFile& F);
 void Rewrite(TTextFile& F);  // create or truncate the named file for writing
 void CloseFile(TTextFile& F);
 
