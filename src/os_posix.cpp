@@ -289,7 +289,9 @@ TError OpenShared(const char* Name, int Flags, bool Writing, THandle& Handle) {
     close(Fd);
     return Code;
   }
-  fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+  // Where /dev/stdin opens standard input's own open file (the BSDs), its
+  // flags are the parent's too; the descriptor that only locks needs none.
+  if (ReadFd == Fd) fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
   Remember(ReadFd, St, Writing, ReadFd != Fd ? Fd : -1);
   Handle = ReadFd;
   return 0;
