@@ -67,6 +67,9 @@ TError OpenForReading(const char*, THandle& Handle) {
   return 0;
 }
 
+// The fake input is never standard input.
+bool IsStandardInput(THandle) { return false; }
+
 TError CreateForWriting(const char*, THandle& Handle) {
   Handle = kFakeOutput;
   return 0;

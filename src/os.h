@@ -35,11 +35,20 @@ bool IsCharDevice(THandle Handle);
 bool IsExistingFile(const char* Name);
 
 // Opens an existing file for reading; others may read it but not write it.
+// Fails with 32 (sharing violation) when the file is being written, by this
+// process (standard output or standard error included) or by another.
 TError OpenForReading(const char* Name, THandle& Handle);
+
+// True when Handle, from OpenForReading, is the file standard input reads,
+// named as the input (/dev/stdin, or another name of the same pipe or file).
+// Reading it then goes on from where standard input stands, so the bytes
+// standard input has read ahead come first.
+bool IsStandardInput(THandle Handle);
 
 // Creates the file, or truncates an existing one, for writing; others may
 // read it. Fails with 32 (sharing violation), before anything is truncated,
-// when the file is open for reading by this process.
+// when the file is held by this process (the input, standard output,
+// standard error) or by another.
 TError CreateForWriting(const char* Name, THandle& Handle);
 
 // Reads up to Size bytes; Got is 0 at the end of the data. A broken pipe

@@ -75,6 +75,11 @@ TError OpenForReading(const char* Name, THandle& Handle) {
   return Open(Name, GENERIC_READ, OPEN_EXISTING, Handle);
 }
 
+// A file opened by its name has a position of its own here, and no name
+// leads to the pipe standard input may be: a named file is read from its
+// start.
+bool IsStandardInput(THandle) { return false; }
+
 TError CreateForWriting(const char* Name, THandle& Handle) {
   return Open(Name, GENERIC_WRITE, CREATE_ALWAYS, Handle);
 }

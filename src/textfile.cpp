@@ -62,6 +62,19 @@ void WriteBuffer(TTextFile& F) {
   Failed(os::Write(F.Handle, F.Buffer, Size));
 }
 
+// The file is standard input's, read on from where standard input stands:
+// the bytes standard input read ahead with the name are its first, and
+// standard input itself has none left.
+void TakeStandardInputBuffer(TTextFile& F) {
+  if (StdIn.Mode != TFileMode::Reading) return;
+  F.End = StdIn.End - StdIn.Pos;
+  std::memcpy(F.Buffer, StdIn.Buffer + StdIn.Pos, F.End);
+  F.AtEnd = StdIn.AtEnd;
+  FindNextCrOrEndOfText(F);
+  StdIn.Pos = StdIn.End;
+  StdIn.AtEnd = true;
+}
+
 }  // namespace
 
 void SetFileName(TTextFile& F, const char* Name) {
@@ -77,6 +90,7 @@ void OpenForReading(TTextFile& F) {
   F.AtEnd = false;
   F.Pos = 0;
   F.End = 0;
+  if (os::IsStandardInput(F.Handle)) TakeStandardInputBuffer(F);
 }
 
 void CreateForWriting(TTextFile& F) {

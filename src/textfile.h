@@ -53,6 +53,8 @@ extern os::TError PendingError;
 
 // Binds F to Name, which must be at most kMaxFileName bytes.
 void SetFileName(TTextFile& F, const char* Name);
+// Opens the named file for reading. Standard input named so (IsStandardInput)
+// reads on from where standard input stands, its read-ahead bytes first.
 void OpenForReading(TTextFile& F);
 // Creates the named file, or truncates it, for writing.
 void CreateForWriting(TTextFile& F);

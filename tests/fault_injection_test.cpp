@@ -7,7 +7,10 @@
 //
 // The expected calls are worked out here from the rules of the text files
 // (128-byte reads and writes, a line up to LF, the output written only in
-// whole blocks and at close), not taken from the program.
+// whole blocks and at close) and of the sharing rule (a regular file is
+// locked after its checks, "output.txt" truncated after its lock), not taken
+// from the program. A lock that the file system refuses does not fail the
+// run.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -48,6 +51,7 @@ struct TCall {
   std::string Stdout;  // standard output up to the failure
   std::string Output;  // "output.txt" after the failure
   bool OutputWritten;  // its last, partial, block is out: the failure is later
+  bool Lock = false;   // a lock: refused, the run goes on
 };
 
 // The calls of one run, built in order, and the end state of a run in
@@ -63,8 +67,8 @@ struct TPlan {
   bool OutputWritten = false;
 };
 
-void Call(TPlan& P, const std::string& What, std::uint32_t Site) {
-  P.Calls.push_back({What, Site, P.Stdout, P.Output, P.OutputWritten});
+void Call(TPlan& P, const std::string& What, std::uint32_t Site, bool Lock = false) {
+  P.Calls.push_back({What, Site, P.Stdout, P.Output, P.OutputWritten, Lock});
 }
 
 void WriteStdout(TPlan& P, const std::string& Text, std::uint32_t Site) {
@@ -119,8 +123,10 @@ void Pass(TPlan& P, const std::vector<TLine>& Lines) {
 void OpenBoth(TPlan& P) {
   Call(P, "open input", kSiteOpenInput);
   Call(P, "fstat input", kSiteOpenInput);
+  Call(P, "lock input", kSiteOpenInput, true);
   Call(P, "open output", kSiteCreateOutput);
   Call(P, "fstat output", kSiteCreateOutput);
+  Call(P, "lock output", kSiteCreateOutput, true);
   Call(P, "truncate output", kSiteCreateOutput);
   P.Output.clear();
 }
@@ -252,6 +258,11 @@ TEST_P(FailEachCall, GivesTheReportOfItsSite) {
       TFixture F;
       TRunResult R =
           RunPlan(F, P, "NUMTAIL_FAIL=" + std::to_string(N) + ":" + std::to_string(Code.Errno));
+      if (C.Lock) {
+        ExpectNormalEnd(F, P, R);
+        if (HasFailure()) return;
+        continue;
+      }
       EXPECT_EQ(R.Signal, 0);
       EXPECT_EQ(R.ExitStatus, 1);
       EXPECT_EQ(R.Stderr, Report("EInOutError", C.Site, Code.Message));
@@ -275,19 +286,44 @@ TEST_P(FailEachCall, GivesTheReportOfItsSite) {
 INSTANTIATE_TEST_SUITE_P(
     Codes, FailEachCall,
     ::testing::Values(TCode{EACCES, "File access denied"}, TCode{ENOSPC, "I/O error 112"},
-                      TCode{ENOTDIR, "Invalid filename"}, TCode{EIO, "I/O error 100005"}),
+                      TCode{ENOTDIR, "Invalid filename"}, TCode{EIO, "I/O error 1117"}),
     [](const auto& Info) { return "errno" + std::to_string(Info.param.Errno); });
 
-// Every errno the system layer knows, and one it does not, on the prompt.
+// Every errno the system layer knows, one it does not, and a failure that
+// names no errno at all, on the prompt.
 TEST(FaultCodes, EachErrnoGivesItsMessage) {
   const TCode Table[] = {
-      {ENOENT, "File not found"},      {ENOTDIR, "Invalid filename"},
-      {EMFILE, "Too many open files"}, {ENFILE, "Too many open files"},
-      {EACCES, "File access denied"},  {EPERM, "File access denied"},
-      {EISDIR, "File access denied"},  {EROFS, "File access denied"},
-      {EBADF, "I/O error 6"},          {ENOSPC, "I/O error 112"},
-      {EDQUOT, "I/O error 112"},       {EPIPE, "I/O error 232"},
-      {EIO, "I/O error 100005"},       {ENXIO, "I/O error 100006"},
+      {0, "I/O error 31"},
+      {ENOENT, "File not found"},
+      {ENOTDIR, "Invalid filename"},
+      {EMFILE, "Too many open files"},
+      {ENFILE, "Too many open files"},
+      {EACCES, "File access denied"},
+      {EPERM, "File access denied"},
+      {EISDIR, "File access denied"},
+      {EROFS, "File access denied"},
+      {EBADF, "I/O error 6"},
+      {ENOMEM, "I/O error 8"},
+      {ENODEV, "I/O error 20"},
+      {ETXTBSY, "I/O error 32"},
+      {ENOLCK, "I/O error 36"},
+      {EOPNOTSUPP, "I/O error 50"},
+      {EEXIST, "I/O error 80"},
+      {EINVAL, "I/O error 87"},
+      {ENOSPC, "I/O error 112"},
+      {EDQUOT, "I/O error 112"},
+      {ENOSYS, "I/O error 120"},
+      {EBUSY, "I/O error 170"},
+      {ENAMETOOLONG, "I/O error 206"},
+      {EFBIG, "I/O error 223"},
+      {EPIPE, "I/O error 232"},
+      {ENXIO, "I/O error 233"},
+      {EFAULT, "I/O error 998"},
+      {ESTALE, "I/O error 1006"},
+      {EIO, "I/O error 1117"},
+      {ETIMEDOUT, "I/O error 1460"},
+      {ELOOP, "I/O error 1921"},
+      {EDOM, "I/O error 100033"},
   };
   for (const TCode& Code : Table) {
     SCOPED_TRACE("errno " + std::to_string(Code.Errno));
@@ -300,17 +336,88 @@ TEST(FaultCodes, EachErrnoGivesItsMessage) {
   }
 }
 
-// An interrupted read or write is repeated, and the run goes on as if
-// nothing had happened.
-TEST(FaultCodes, InterruptedReadOrWriteIsRepeated) {
+// An interrupted read or write is repeated, and so is one that would block
+// (a stream inherited non-blocking), after waiting for the stream: the run
+// goes on as if nothing had happened.
+TEST(FaultCodes, InterruptedOrWouldBlockReadOrWriteIsRepeated) {
   const TPlan P = NormalPlan(false);
-  for (std::size_t N = 1; N <= P.Calls.size(); ++N) {
-    const std::string& What = P.Calls[N - 1].What;
-    if (What.rfind("read", 0) != 0 && What.rfind("write", 0) != 0) continue;
-    SCOPED_TRACE("call " + std::to_string(N) + ", " + What);
+  for (int Errno : {EINTR, EAGAIN}) {
+    for (std::size_t N = 1; N <= P.Calls.size(); ++N) {
+      const std::string& What = P.Calls[N - 1].What;
+      if (What.rfind("read", 0) != 0 && What.rfind("write", 0) != 0) continue;
+      SCOPED_TRACE("errno " + std::to_string(Errno) + ", call " + std::to_string(N) + ", " + What);
+      TFixture F;
+      ExpectNormalEnd(
+          F, P, RunPlan(F, P, "NUMTAIL_FAIL=" + std::to_string(N) + ":" + std::to_string(Errno)));
+    }
+  }
+}
+
+std::size_t CallNumber(const TPlan& P, const std::string& What) {
+  for (std::size_t N = 1; N <= P.Calls.size(); ++N)
+    if (P.Calls[N - 1].What == What) return N;
+  return 0;
+}
+
+// A lock that another process holds (EWOULDBLOCK) is the sharing violation,
+// at the open of its file and before anything is truncated. A lock that the
+// file system refuses lets the run go on, and the rule within the process
+// still holds: naming "output.txt" itself is refused all the same.
+TEST(FaultLocks, HeldByAnotherIsASharingViolationRefusedGoesOn) {
+  const TPlan P = NormalPlan(false);
+  for (const char* What : {"lock input", "lock output"}) {
+    const std::size_t N = CallNumber(P, What);
+    ASSERT_GT(N, 0u);
+    const TCall& C = P.Calls[N - 1];
+    {
+      SCOPED_TRACE(std::string(What) + " held by another");
+      TFixture F;
+      TRunResult R =
+          RunPlan(F, P, "NUMTAIL_FAIL=" + std::to_string(N) + ":" + std::to_string(EWOULDBLOCK));
+      EXPECT_EQ(R.ExitStatus, 1);
+      EXPECT_EQ(R.Stderr, Report("EInOutError", C.Site, "I/O error 32"));
+      EXPECT_EQ(R.Stdout, kPrompt);
+      EXPECT_EQ(F.Dir.Get("output.txt"), kOldOutput);
+      ExpectUntouchedInput(F);
+    }
+    for (int Errno : {ENOLCK, EOPNOTSUPP, EINVAL}) {
+      SCOPED_TRACE(std::string(What) + " refused with errno " + std::to_string(Errno));
+      TFixture F;
+      ExpectNormalEnd(
+          F, P, RunPlan(F, P, "NUMTAIL_FAIL=" + std::to_string(N) + ":" + std::to_string(Errno)));
+    }
+  }
+  SCOPED_TRACE("the lock refused, output.txt named as the input");
+  TFixture F;
+  TRunResult R = RunNumtail(
+      F.Dir.Dir, {.Stdin = "output.txt\n",
+                  .ExtraEnv = {"NUMTAIL_FAIL=" + std::to_string(CallNumber(P, "lock input")) + ":" +
+                               std::to_string(ENOLCK)}});
+  EXPECT_EQ(R.ExitStatus, 1);
+  EXPECT_EQ(R.Stderr, Report("EInOutError", kSiteCreateOutput, "I/O error 32"));
+  EXPECT_EQ(F.Dir.Get("output.txt"), kOldOutput);
+}
+
+// Standard input named as the input: a pipe takes no lock, and reading goes
+// through a copy of standard input's descriptor, taken at the open. That
+// copy failing is a failed open.
+TEST(FaultStandardInput, TheCopyOfStandardInputFailsAtTheOpen) {
+  // Calls: the prompt, the name, then the open, its fstat, and the copy.
+  const std::string Stdin = "/dev/stdin\n4 d\n";
+  {
     TFixture F;
-    ExpectNormalEnd(
-        F, P, RunPlan(F, P, "NUMTAIL_FAIL=" + std::to_string(N) + ":" + std::to_string(EINTR)));
+    TRunResult R = RunNumtail(
+        F.Dir.Dir, {.Stdin = Stdin, .ExtraEnv = {"NUMTAIL_FAIL=5:" + std::to_string(EMFILE)}});
+    EXPECT_EQ(R.ExitStatus, 1);
+    EXPECT_EQ(R.Stderr, Report("EInOutError", kSiteOpenInput, "Too many open files"));
+    EXPECT_EQ(F.Dir.Get("output.txt"), kOldOutput);
+  }
+  {
+    SCOPED_TRACE("no call fails");
+    TFixture F;
+    TRunResult R = RunNumtail(F.Dir.Dir, {.Stdin = Stdin, .ExtraEnv = {"NUMTAIL_FAIL=1000:5"}});
+    EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
+    EXPECT_EQ(F.Dir.Get("output.txt"), "d 4 \r\n");
   }
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -60,8 +61,104 @@ void SetNonBlocking(int Fd) { fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) | O_NONBLOCK
 
 }  // namespace
 
-TRunResult RunNumtail(const std::string& Dir, const TRunOptions& Options) {
-  std::vector<std::string> Cmd = NumtailCommand();
+long NowMs() {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count());
+}
+
+namespace {
+
+int OpenRedirect(const std::string& Path, bool Append) {
+  int Fd = open(Path.c_str(), O_WRONLY | O_CREAT | (Append ? O_APPEND : O_TRUNC), 0644);
+  Check(Fd >= 0, ("open " + Path).c_str());
+  return Fd;
+}
+
+void CloseFd(int& Fd) {
+  if (Fd >= 0) close(Fd);
+  Fd = -1;
+}
+
+bool Feeding(const TRunningNumtail& Run, long Now) {
+  return Run.InFd >= 0 && Run.FeedAtMs >= 0 && Now >= Run.FeedAtMs;
+}
+
+void TimeOut(TRunningNumtail& Run) {
+  kill(Run.Pid, SIGKILL);
+  Run.Result.TimedOut = true;
+  CloseFd(Run.InFd);
+  CloseFd(Run.OutFd);
+  CloseFd(Run.ErrFd);
+}
+
+// Feeds standard input and collects both outputs of every run, without
+// letting a pipe fill up and stall a child, until Enough() holds or no run
+// has a pipe left to serve.
+template <typename TEnough>
+void Serve(const std::vector<TRunningNumtail*>& Runs, TEnough Enough) {
+  char Buf[65536];
+  for (;;) {
+    if (Enough()) return;
+    std::vector<pollfd> Fds;
+    std::vector<TRunningNumtail*> Owners;
+    bool Waiting = false;  // some standard input is yet to be fed
+    const long Now = NowMs();
+    for (TRunningNumtail* Run : Runs) {
+      if (Run->OutFd < 0 && Run->ErrFd < 0 && Run->InFd < 0) continue;
+      if (Now > Run->DeadlineMs) {
+        TimeOut(*Run);
+        continue;
+      }
+      if (Feeding(*Run, Now)) {
+        Fds.push_back({Run->InFd, POLLOUT, 0});
+        Owners.push_back(Run);
+      } else if (Run->InFd >= 0) {
+        Waiting = true;
+      }
+      for (int Fd : {Run->OutFd, Run->ErrFd})
+        if (Fd >= 0) {
+          Fds.push_back({Fd, POLLIN, 0});
+          Owners.push_back(Run);
+        }
+    }
+    if (Fds.empty() && !Waiting) return;
+    int Ready = poll(Fds.data(), Fds.size(), Waiting ? 10 : 200);
+    if (Ready <= 0) continue;
+    for (std::size_t I = 0; I < Fds.size(); ++I) {
+      if (Fds[I].revents == 0) continue;
+      TRunningNumtail& Run = *Owners[I];
+      const int Fd = Fds[I].fd;
+      if (Fd == Run.InFd) {
+        ssize_t W = write(Fd, Run.Stdin.data() + Run.Fed, Run.Stdin.size() - Run.Fed);
+        if (W > 0) Run.Fed += static_cast<size_t>(W);
+        if ((W < 0 && errno != EAGAIN) || Run.Fed == Run.Stdin.size()) CloseFd(Run.InFd);
+        continue;
+      }
+      ssize_t Got = read(Fd, Buf, sizeof Buf);
+      if (Got > 0) {
+        (Fd == Run.OutFd ? Run.Result.Stdout : Run.Result.Stderr)
+            .append(Buf, static_cast<size_t>(Got));
+        if (Fd == Run.OutFd && Run.FeedAtMs < 0) Run.FeedAtMs = NowMs() + Run.StdinDelayMs;
+      } else {
+        if (Fd == Run.OutFd && Run.FeedAtMs < 0) Run.FeedAtMs = NowMs();
+        CloseFd(Fd == Run.OutFd ? Run.OutFd : Run.ErrFd);
+      }
+    }
+  }
+}
+
+void TakeStatus(TRunningNumtail& Run, int Status) {
+  Run.Reaped = true;
+  if (WIFEXITED(Status)) Run.Result.ExitStatus = WEXITSTATUS(Status);
+  if (WIFSIGNALED(Status)) Run.Result.Signal = WTERMSIG(Status);
+}
+
+}  // namespace
+
+void StartNumtail(TRunningNumtail& Run, const std::string& Dir, const TRunOptions& Options) {
+  Run = TRunningNumtail{};
+  std::vector<std::string> Cmd = Options.Command.empty() ? NumtailCommand() : Options.Command;
   std::vector<char*> Argv;
   for (std::string& W : Cmd) Argv.push_back(W.data());
   Argv.push_back(nullptr);
@@ -80,12 +177,19 @@ TRunResult RunNumtail(const std::string& Dir, const TRunOptions& Options) {
   Envp.push_back(nullptr);
 
   int In[2], Out[2], Err[2];
-  Check(pipe(In) == 0 && pipe(Out) == 0 && pipe(Err) == 0, "pipe");
-  int StdoutFile = -1;
-  if (!Options.StdoutPath.empty()) {
-    StdoutFile = open(Options.StdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    Check(StdoutFile >= 0, "open stdout file");
+  Check(pipe2(In, O_CLOEXEC) == 0 && pipe2(Out, O_CLOEXEC) == 0 && pipe2(Err, O_CLOEXEC) == 0,
+        "pipe");
+  int StdinFile = -1, StdoutFile = -1, StderrFile = -1;
+  if (!Options.StdinPath.empty()) {
+    StdinFile = open(Options.StdinPath.c_str(), O_RDONLY | O_CLOEXEC);
+    Check(StdinFile >= 0, "open stdin file");
   }
+  if (!Options.StdoutPath.empty())
+    StdoutFile = OpenRedirect(Options.StdoutPath, Options.AppendRedirects);
+  if (!Options.StderrPath.empty())
+    StderrFile = OpenRedirect(Options.StderrPath, Options.AppendRedirects);
+  // The flag belongs to the pipe's open file, which the child shares.
+  if (Options.NonBlockingStdin) SetNonBlocking(In[0]);
 
   pid_t Pid = fork();
   Check(Pid >= 0, "fork");
@@ -94,19 +198,20 @@ TRunResult RunNumtail(const std::string& Dir, const TRunOptions& Options) {
     if (Options.CloseStdin)
       close(0);
     else
-      dup2(In[0], 0);
-    if (StdoutFile >= 0)
-      dup2(StdoutFile, 1);
-    else
-      dup2(Out[1], 1);
-    dup2(Err[1], 2);
-    for (int Fd : {In[0], In[1], Out[0], Out[1], Err[0], Err[1], StdoutFile})
-      if (Fd > 2) close(Fd);
+      dup2(StdinFile >= 0 ? StdinFile : In[0], 0);
+    dup2(StdoutFile >= 0 ? StdoutFile : Out[1], 1);
+    dup2(StderrFile >= 0 ? StderrFile : Err[1], 2);
     signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     if (Options.AddressSpaceLimit > 0) {
       rlimit Limit{static_cast<rlim_t>(Options.AddressSpaceLimit),
                    static_cast<rlim_t>(Options.AddressSpaceLimit)};
       setrlimit(RLIMIT_AS, &Limit);
+    }
+    if (Options.FileSizeLimit > 0) {
+      rlimit Limit{static_cast<rlim_t>(Options.FileSizeLimit),
+                   static_cast<rlim_t>(Options.FileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &Limit);
     }
     if (Options.RunAsUser != 0) {
       if (setgroups(0, nullptr) != 0 || setgid(Options.RunAsGroup) != 0 ||
@@ -117,69 +222,97 @@ TRunResult RunNumtail(const std::string& Dir, const TRunOptions& Options) {
     _exit(127);
   }
 
-  close(In[0]);
+  Run.Pid = Pid;
+  if (Options.NonBlockingStdin)
+    Run.StdinFd = In[0];
+  else
+    close(In[0]);
   close(Out[1]);
   close(Err[1]);
-  if (StdoutFile >= 0) close(StdoutFile);
-  if (Options.CloseStdoutReader) close(Out[0]);
-
-  TRunResult R;
-  // Feed standard input and collect both outputs without letting either
-  // pipe fill up and stall the child.
-  signal(SIGPIPE, SIG_IGN);
-  size_t Fed = 0;
-  int InFd = In[1];
-  if (Options.Stdin.empty()) {
-    close(InFd);
-    InFd = -1;
-  } else {
-    SetNonBlocking(InFd);
-  }
-  int OutFd = Options.CloseStdoutReader ? -1 : Out[0];
-  int ErrFd = Err[0];
-  std::time_t Deadline = std::time(nullptr) + Options.TimeoutSeconds;
-  char Buf[65536];
-  while (OutFd >= 0 || ErrFd >= 0) {
-    pollfd Fds[3];
-    int N = 0;
-    if (InFd >= 0) Fds[N++] = {InFd, POLLOUT, 0};
-    if (OutFd >= 0) Fds[N++] = {OutFd, POLLIN, 0};
-    if (ErrFd >= 0) Fds[N++] = {ErrFd, POLLIN, 0};
-    int Ready = poll(Fds, N, 1000);
-    if (std::time(nullptr) > Deadline) {
-      kill(Pid, SIGKILL);
-      R.TimedOut = true;
-      break;
-    }
-    if (Ready <= 0) continue;
-    for (int I = 0; I < N; ++I) {
-      if (Fds[I].revents == 0) continue;
-      int Fd = Fds[I].fd;
-      if (Fd == InFd) {
-        ssize_t W = write(InFd, Options.Stdin.data() + Fed, Options.Stdin.size() - Fed);
-        if (W > 0) Fed += static_cast<size_t>(W);
-        if (W < 0 || Fed == Options.Stdin.size()) {
-          close(InFd);
-          InFd = -1;
-        }
-        continue;
-      }
-      ssize_t Got = read(Fd, Buf, sizeof Buf);
-      if (Got > 0) {
-        (Fd == OutFd ? R.Stdout : R.Stderr).append(Buf, static_cast<size_t>(Got));
-      } else {
-        close(Fd);
-        (Fd == OutFd ? OutFd : ErrFd) = -1;
-      }
-    }
-  }
-  for (int Fd : {InFd, OutFd, ErrFd})
+  for (int Fd : {StdinFile, StdoutFile, StderrFile})
     if (Fd >= 0) close(Fd);
+  if (Options.CloseStdoutReader) {
+    close(Out[0]);
+  } else {
+    Run.OutFd = Out[0];
+  }
+  if (StdoutFile >= 0) CloseFd(Run.OutFd);
+  Run.ErrFd = Err[0];
+  if (StderrFile >= 0) CloseFd(Run.ErrFd);
+
+  // A write to a child that has gone is its business, not the tests'.
+  signal(SIGPIPE, SIG_IGN);
+  Run.Stdin = Options.Stdin;
+  Run.InFd = In[1];
+  if (Options.Stdin.empty()) {
+    CloseFd(Run.InFd);
+  } else {
+    SetNonBlocking(Run.InFd);
+  }
+  Run.StdinDelayMs = Options.StdinDelayMs;
+  const long Now = NowMs();
+  Run.FeedAtMs = Options.StdinDelayMs == 0 || Run.OutFd < 0 ? Now + Options.StdinDelayMs : -1;
+  Run.DeadlineMs = Now + 1000L * Options.TimeoutSeconds;
+}
+
+bool WaitForStdout(TRunningNumtail& Run, const std::string& Text) {
+  Serve({&Run}, [&] { return Run.Result.Stdout.find(Text) != std::string::npos; });
+  return Run.Result.Stdout.find(Text) != std::string::npos;
+}
+
+bool PauseNumtail(TRunningNumtail& Run) {
+  if (Run.Reaped || kill(Run.Pid, SIGSTOP) != 0) return false;
   int Status = 0;
-  waitpid(Pid, &Status, 0);
-  if (WIFEXITED(Status)) R.ExitStatus = WEXITSTATUS(Status);
-  if (WIFSIGNALED(Status)) R.Signal = WTERMSIG(Status);
-  return R;
+  if (waitpid(Run.Pid, &Status, WUNTRACED) != Run.Pid) return false;
+  if (WIFSTOPPED(Status)) return true;
+  TakeStatus(Run, Status);
+  return false;
+}
+
+void ResumeNumtail(TRunningNumtail& Run) {
+  if (!Run.Reaped) kill(Run.Pid, SIGCONT);
+}
+
+TRunResult FinishNumtail(TRunningNumtail& Run) {
+  Serve({&Run}, [] { return false; });
+  CloseFd(Run.InFd);
+  // Both outputs may go to files: the end is then waited for here.
+  while (!Run.Reaped) {
+    int Status = 0;
+    pid_t Got = waitpid(Run.Pid, &Status, NowMs() > Run.DeadlineMs ? 0 : WNOHANG);
+    if (Got == Run.Pid) {
+      TakeStatus(Run, Status);
+    } else if (NowMs() > Run.DeadlineMs) {
+      TimeOut(Run);
+    } else {
+      usleep(5000);
+    }
+  }
+  if (Run.StdinFd >= 0) {
+    Run.Result.StdinStillNonBlocking = (fcntl(Run.StdinFd, F_GETFL) & O_NONBLOCK) != 0;
+    CloseFd(Run.StdinFd);
+  }
+  return Run.Result;
+}
+
+TRunResult RunNumtail(const std::string& Dir, const TRunOptions& Options) {
+  TRunningNumtail Run;
+  StartNumtail(Run, Dir, Options);
+  return FinishNumtail(Run);
+}
+
+std::vector<TRunResult> RunNumtailTogether(
+    const std::vector<std::pair<std::string, TRunOptions>>& Runs) {
+  std::vector<TRunningNumtail> Running(Runs.size());
+  std::vector<TRunningNumtail*> All;
+  for (std::size_t I = 0; I < Runs.size(); ++I) {
+    StartNumtail(Running[I], Runs[I].first, Runs[I].second);
+    All.push_back(&Running[I]);
+  }
+  Serve(All, [] { return false; });
+  std::vector<TRunResult> Results;
+  for (TRunningNumtail& Run : Running) Results.push_back(FinishNumtail(Run));
+  return Results;
 }
 
 TTempDir::TTempDir() {

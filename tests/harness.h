@@ -6,18 +6,27 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TRunOptions {
   std::string Stdin;               // bytes fed to standard input
   bool CloseStdin = false;         // start with no standard input at all
-  std::string StdoutPath;          // when set, standard output goes to this file
+  std::string StdinPath;           // when set, standard input is this file (<)
+  std::string StdoutPath;          // when set, standard output goes to this file (>)
+  std::string StderrPath;          // when set, standard error goes to this file (2>)
+  bool AppendRedirects = false;    // StdoutPath and StderrPath are appended to (>>)
   bool CloseStdoutReader = false;  // standard output is a pipe nobody reads
+  bool NonBlockingStdin = false;   // standard input is a pipe in non-blocking mode
+  int StdinDelayMs = 0;            // Stdin is fed this long after the first output (or the start)
   uid_t RunAsUser = 0;             // when non-zero, the child drops to this user
   gid_t RunAsGroup = 0;
   long AddressSpaceLimit = 0;         // when non-zero, RLIMIT_AS of the child, bytes
+  long FileSizeLimit = 0;             // when non-zero, RLIMIT_FSIZE of the child, bytes
   std::vector<std::string> ExtraEnv;  // "NAME=value" pairs set in the child's environment
+  std::vector<std::string> Command;   // when set, run this instead of NumtailCommand()
   int TimeoutSeconds = 60;
 };
 
@@ -27,6 +36,7 @@ struct TRunResult {
   int ExitStatus = -1;  // -1 when the process did not exit normally
   int Signal = 0;       // the signal that ended it, if any
   bool TimedOut = false;
+  bool StdinStillNonBlocking = false;  // with NonBlockingStdin: its flag as the run left it
 };
 
 // The command that starts the program under test.
@@ -38,6 +48,42 @@ bool IsWindowsBuild();
 
 // Runs the program with Dir as its current directory.
 TRunResult RunNumtail(const std::string& Dir, const TRunOptions& Options = {});
+
+// A run in progress, for tests that do something while it goes on.
+struct TRunningNumtail {
+  pid_t Pid = -1;
+  int InFd = -1;   // the writing end of standard input's pipe
+  int OutFd = -1;  // the reading ends of standard output's and error's pipes
+  int ErrFd = -1;
+  int StdinFd = -1;  // with NonBlockingStdin: the child's end, to see its flags later
+  std::string Stdin;
+  std::size_t Fed = 0;
+  int StdinDelayMs = 0;
+  long FeedAtMs = -1;   // when feeding may begin (-1: at the first output)
+  long DeadlineMs = 0;  // on the harness's clock (NowMs)
+  bool Reaped = false;
+  TRunResult Result;
+};
+
+// Milliseconds on a steady clock.
+long NowMs();
+
+// Starts the program; the run goes on while the test serves it.
+void StartNumtail(TRunningNumtail& Run, const std::string& Dir, const TRunOptions& Options = {});
+// Serves the run's pipes until its standard output holds Text; false when
+// it ends its output first or times out.
+bool WaitForStdout(TRunningNumtail& Run, const std::string& Text);
+// Stops the run (SIGSTOP); true when it was still going and is now stopped,
+// false when it had already ended.
+bool PauseNumtail(TRunningNumtail& Run);
+void ResumeNumtail(TRunningNumtail& Run);
+// Serves the run to its end and gives its result.
+TRunResult FinishNumtail(TRunningNumtail& Run);
+
+// Starts every run, in the order given, before serving any of them, then
+// serves them all to their ends. Each entry is a directory and its options.
+std::vector<TRunResult> RunNumtailTogether(
+    const std::vector<std::pair<std::string, TRunOptions>>& Runs);
 
 // A fresh temporary directory, removed with everything in it at the end.
 struct TTempDir {

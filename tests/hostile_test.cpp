@@ -201,7 +201,8 @@ TEST(HostileNames, NameAsTyped) {
 }
 
 // A FIFO without a writer passes the existence test and reads as empty; as
-// "output.txt", with no reader, it cannot be opened. Neither may hang.
+// "output.txt", with no reader, it cannot be opened (ENXIO: nobody is at the
+// other end of the pipe). Neither may hang.
 TEST(HostileNames, Fifo) {
   if (IsWindowsBuild()) GTEST_SKIP() << "FIFOs are POSIX";
   {
@@ -223,7 +224,7 @@ TEST(HostileNames, Fifo) {
     EXPECT_FALSE(R.TimedOut);
     EXPECT_EQ(R.ExitStatus, 1);
     EXPECT_EQ(ParseReport(R.Stderr).Site, "00002BA8");
-    EXPECT_EQ(ParseReport(R.Stderr).Message, "I/O error 100006.");
+    EXPECT_EQ(ParseReport(R.Stderr).Message, "I/O error 233.");
     struct stat St;
     ASSERT_EQ(lstat(D.Path("output.txt").c_str(), &St), 0);
     EXPECT_TRUE(S_ISFIFO(St.st_mode));

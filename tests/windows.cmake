@@ -1,6 +1,7 @@
-# The Windows build under Wine: the end-to-end suite, the Windows-only cases
-# and the differential test against the native build. Included by
-# tests/CMakeLists.txt; it adds tests only when told where numtail.exe is:
+# The Windows build under Wine: the end-to-end suite, the Windows-only cases,
+# the sharing suite and the differential test against the native build.
+# Included by tests/CMakeLists.txt; it adds tests only when told where
+# numtail.exe is:
 #
 #   cmake -S . -B build-wintest -DNUMTAIL_WINDOWS_EXE=$PWD/build-win/numtail.exe
 #
@@ -76,7 +77,7 @@ target_link_libraries(numtail_differential_tests PRIVATE numtail_harness GTest::
 
 # The cases are listed from the sources when configuring, so that each can
 # run on its own (in parallel under ctest -j) with the environment above.
-foreach(suite e2e windows differential)
+foreach(suite e2e windows differential sharing)
   gtest_add_tests(TARGET numtail_${suite}_tests SOURCES ${suite}_test.cpp
     TEST_PREFIX "wine." TEST_LIST NUMTAIL_WINE_TESTS)
   set_tests_properties(${NUMTAIL_WINE_TESTS} PROPERTIES

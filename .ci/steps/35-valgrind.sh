@@ -91,7 +91,7 @@ for n in 2 4; do
   fresh
   check "memory runs out at allocation $n" 1 $'in.txt\n' "$bin/tests/numtail_faulty" NUMTAIL_FAIL_ALLOC=$n
 done
-for n in 9 10 12; do
+for n in 11 12 14; do
   fresh
   check "system call $n fails" 1 $'in.txt\n' "$bin/tests/numtail_faulty" NUMTAIL_FAIL=$n:5
 done

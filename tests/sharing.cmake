@@ -1,0 +1,8 @@
+# The sharing rule against other runs, the shell's redirections and standard
+# input, and the limits a run inherits, for the native build (the Windows
+# build runs the same suite from tests/windows.cmake). Included by
+# tests/CMakeLists.txt.
+add_executable(numtail_sharing_tests sharing_test.cpp)
+target_link_libraries(numtail_sharing_tests PRIVATE numtail_harness GTest::gtest_main)
+gtest_discover_tests(numtail_sharing_tests DISCOVERY_TIMEOUT 30
+  PROPERTIES ENVIRONMENT "NUMTAIL_CMD=$<TARGET_FILE:numtail>;NUMTAIL_PLATFORM=posix")
