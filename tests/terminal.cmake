@@ -35,3 +35,28 @@ target_link_libraries(numtail_terminal_tests PRIVATE numtail_terminal numtail_ha
   GTest::gtest_main)
 gtest_discover_tests(numtail_terminal_tests DISCOVERY_TIMEOUT 30
   PROPERTIES ENVIRONMENT "NUMTAIL_CMD=$<TARGET_FILE:numtail>" TIMEOUT 120)
+
+# The Windows build at a Wine console, with the Wine fixture and environment
+# of windows.cmake, when that has tests.
+if(NUMTAIL_WINDOWS_EXE AND NUMTAIL_WINE_ENV)
+  add_executable(numtail_wine_console_tests wine_console_test.cpp)
+  target_link_libraries(numtail_wine_console_tests PRIVATE numtail_terminal numtail_harness
+    GTest::gtest_main)
+  set(NUMTAIL_CONSOLE_LAUNCHER ${CMAKE_CURRENT_BINARY_DIR}/windows_console_launcher.exe)
+  if(NUMTAIL_MINGW_CXX)
+    add_custom_command(OUTPUT ${NUMTAIL_CONSOLE_LAUNCHER}
+      COMMAND ${NUMTAIL_MINGW_CXX} -std=c++20 -O2 -Wall -Wextra -Werror -static
+        -o ${NUMTAIL_CONSOLE_LAUNCHER} ${CMAKE_CURRENT_SOURCE_DIR}/windows_console_launcher.cpp
+      DEPENDS windows_console_launcher.cpp
+      COMMENT "Cross-compiling the Windows console launcher")
+    add_custom_target(numtail_console_launcher DEPENDS ${NUMTAIL_CONSOLE_LAUNCHER})
+    add_dependencies(numtail_wine_console_tests numtail_console_launcher)
+  endif()
+  gtest_add_tests(TARGET numtail_wine_console_tests SOURCES wine_console_test.cpp
+    TEST_PREFIX "wine." TEST_LIST NUMTAIL_WINE_CONSOLE_TESTS)
+  set_tests_properties(${NUMTAIL_WINE_CONSOLE_TESTS} PROPERTIES
+    FIXTURES_REQUIRED wine
+    ENVIRONMENT "${NUMTAIL_WINE_ENV};NUMTAIL_CONSOLE_LAUNCHER=${NUMTAIL_CONSOLE_LAUNCHER}"
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
+    TIMEOUT 300)
+endif()

@@ -393,6 +393,18 @@ bool WaitForCursorAfter(TTerminal& T, const std::string& Utf8Text, int TimeoutMs
       T, [&](const TScreen& S) { return CursorStandsAfter(S, Utf8Text); }, TimeoutMs);
 }
 
+bool WaitForKeyByKeyInput(TTerminal& T, int TimeoutMs) {
+  TClock::time_point Deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
+  for (;;) {
+    termios Mode{};
+    if (T.Master < 0 || tcgetattr(T.Master, &Mode) != 0) return false;
+    if ((Mode.c_lflag & ICANON) == 0) return true;
+    int Left = MsLeft(Deadline);
+    if (Left == 0) return false;
+    ReadSome(T, std::min(Left, 10));
+  }
+}
+
 void Type(TTerminal& T, const std::string& Keys) {
   std::size_t Done = 0;
   while (Done < Keys.size()) {

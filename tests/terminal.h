@@ -70,6 +70,12 @@ bool WaitForScreen(TTerminal& T, const std::function<bool(const TScreen&)>& Done
 // Waits until CursorStandsAfter(Text).
 bool WaitForCursorAfter(TTerminal& T, const std::string& Utf8Text, int TimeoutMs);
 
+// Waits until the terminal no longer collects lines itself (ICANON off): a
+// console that reads key by key, as Wine's does, has set it up so, and does
+// so only once a read begins. Keys typed before that are taken by the line
+// discipline, which echoes them and turns Enter into LF.
+bool WaitForKeyByKeyInput(TTerminal& T, int TimeoutMs);
+
 // Types Keys, bytes in the terminal's character set, as the keyboard sends
 // them: Enter is "\r", Ctrl+D is "\x04".
 void Type(TTerminal& T, const std::string& Keys);
