@@ -215,7 +215,10 @@ TEST_F(WineConsole, EveryEndLeavesTheConsoleCodePagesAsTheyWere) {
         kTimeoutMs);
     ASSERT_TRUE(WaitForExit(T, kTimeoutMs)) << "the launcher did not end";
     const std::string Text = ScreenText(Screen(T));
-    EXPECT_NE(Text.find(Restored), std::string::npos) << Text;
+    const std::size_t At = Text.find("console code pages:");
+    const std::string Shown =
+        At == std::string::npos ? "" : Text.substr(At, Text.find('\n', At) - At);
+    EXPECT_EQ(Shown, Restored) << Text;
     EXPECT_EQ(T.ExitStatus, C.Status) << Text;
   }
 }
