@@ -19,8 +19,8 @@ enum class TStdStream { Input, Output, Error };
 // violation, 112 disk full, ...); 0 means success.
 using TError = std::uint32_t;
 
-// Switches the console to code page 1251 for input and output. Nothing it
-// does can fail the run.
+// Switches the console to code page 1251 for input and output; ExitProcess
+// puts back the code pages it had. Nothing it does can fail the run.
 void InitConsole();
 
 // The handle of a standard stream, or an unusable handle when the process
@@ -68,6 +68,8 @@ void GetModuleName(char* Name, std::size_t Size);
 // error console.
 void ToOemCharset(char* Text);
 
+// Ends the process, every end of the run alike, and leaves the console as
+// InitConsole found it.
 [[noreturn]] void ExitProcess(int Status);
 
 }  // namespace os

@@ -1,6 +1,12 @@
 // The operating-system layer on Windows: thin wrappers of the Win32 calls.
 // Error codes are the system's own, straight from GetLastError, so the
 // failure report needs no table here.
+//
+// File names come in code page 1251, the dialogue's: the console hands the
+// typed name over in its input code page, which the program sets to 1251.
+// The system's ANSI code page need not be 1251 (1252 on an English Windows,
+// 65001 with the UTF-8 option), so names go to the system in UTF-16, by the
+// wide calls, never through the ANSI ones.
 #include <windows.h>
 
 #include <cstring>
@@ -16,6 +22,23 @@ constexpr TError kShortWrite = 101;
 
 HANDLE ToHandle(THandle Handle) { return reinterpret_cast<HANDLE>(Handle); }
 
+constexpr UINT kNameCodePage = 1251;
+
+// A name in UTF-16. Every byte of code page 1251 is one UTF-16 unit, so the
+// conversion keeps the name's length; a name that does not fit is one that
+// no file has.
+struct TWideName {
+  wchar_t Text[MAX_PATH * 4];
+  bool Valid;
+};
+
+void ToWideName(const char* Name, TWideName& Wide) {
+  int N = ::MultiByteToWideChar(kNameCodePage, 0, Name, -1, Wide.Text,
+                                static_cast<int>(sizeof Wide.Text / sizeof Wide.Text[0]));
+  Wide.Valid = N > 0;
+  if (!Wide.Valid) Wide.Text[0] = L'\0';
+}
+
 // A failed call leaves its reason in GetLastError. Should a call fail and
 // leave none, the failure must still not pass for success.
 TError LastError() {
@@ -24,22 +47,34 @@ TError LastError() {
 }
 
 TError Open(const char* Name, DWORD Access, DWORD Creation, THandle& Handle) {
+  TWideName Wide;
+  ToWideName(Name, Wide);
+  if (!Wide.Valid) return ERROR_FILENAME_EXCED_RANGE;
   // Only reading is shared: while the input is open nobody may write it,
   // so creating "output.txt" over the input itself fails before it truncates.
-  HANDLE H = ::CreateFileA(Name, Access, FILE_SHARE_READ, nullptr, Creation, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+  HANDLE H = ::CreateFileW(Wide.Text, Access, FILE_SHARE_READ, nullptr, Creation,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
   if (H == INVALID_HANDLE_VALUE) return LastError();
   Handle = reinterpret_cast<THandle>(H);
   return 0;
 }
 
+// The console's code pages as the program found them; 0 when there is no
+// console, which then has nothing to restore.
+UINT FoundInputCodePage = 0;
+UINT FoundOutputCodePage = 0;
+
 }  // namespace
 
 void InitConsole() {
+  // The console window belongs to the user, who may run other programs in
+  // it afterwards: its code pages are put back at the end (ExitProcess).
+  FoundInputCodePage = ::GetConsoleCP();
+  FoundOutputCodePage = ::GetConsoleOutputCP();
   // Without a console, or with a code page the console refuses, the run goes
   // on with the bytes unchanged.
-  ::SetConsoleCP(1251);
-  ::SetConsoleOutputCP(1251);
+  ::SetConsoleCP(kNameCodePage);
+  ::SetConsoleOutputCP(kNameCodePage);
 }
 
 THandle GetStdHandle(TStdStream Stream) {
@@ -63,9 +98,12 @@ THandle GetStdHandle(TStdStream Stream) {
 bool IsCharDevice(THandle Handle) { return ::GetFileType(ToHandle(Handle)) == FILE_TYPE_CHAR; }
 
 bool IsExistingFile(const char* Name) {
+  TWideName Wide;
+  ToWideName(Name, Wide);
+  if (!Wide.Valid) return false;
   // The name may hold wildcards: the first entry that matches is judged.
-  WIN32_FIND_DATAA Found;
-  HANDLE Search = ::FindFirstFileA(Name, &Found);
+  WIN32_FIND_DATAW Found;
+  HANDLE Search = ::FindFirstFileW(Wide.Text, &Found);
   if (Search == INVALID_HANDLE_VALUE) return false;
   ::FindClose(Search);
   return (Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -122,9 +160,15 @@ void GetModuleName(char* Name, std::size_t Size) {
 }
 
 // Standard error is read in the OEM code page, the module name is in the
-// ANSI one.
+// ANSI one (GetModuleFileNameA gives it so).
 void ToOemCharset(char* Text) { ::CharToOemA(Text, Text); }
 
-void ExitProcess(int Status) { ::ExitProcess(static_cast<UINT>(Status)); }
+// Every end of the run comes here, the failure report's too, after the
+// report has been written.
+void ExitProcess(int Status) {
+  if (FoundInputCodePage != 0) ::SetConsoleCP(FoundInputCodePage);
+  if (FoundOutputCodePage != 0) ::SetConsoleOutputCP(FoundOutputCodePage);
+  ::ExitProcess(static_cast<UINT>(Status));
+}
 
 }  // namespace os

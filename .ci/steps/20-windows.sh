@@ -36,5 +36,6 @@ done
 cmake -S . -B build-wintest -DCMAKE_BUILD_TYPE=Release -DNUMTAIL_BUILD_BENCH=OFF \
   -DNUMTAIL_WINDOWS_EXE="$exe"
 cmake --build build-wintest -j "$JOBS" --target numtail numtail_e2e_tests \
-  numtail_windows_tests numtail_differential_tests numtail_sharing_tests
+  numtail_windows_tests numtail_differential_tests numtail_sharing_tests \
+  numtail_wine_console_tests
 ctest --test-dir build-wintest -R '^wine\.' --output-on-failure -j "$JOBS"

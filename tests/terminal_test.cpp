@@ -1,0 +1,196 @@
+// The program at a terminal, as a user meets it: the dialogue is read off the
+// screen of a pseudo-terminal, in the terminal's character set, and the name
+// is typed only once the prompt is there to be seen. Run in a UTF-8, a
+// KOI8-R and the C locale.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <regex>
+#include <string>
+
+#include "harness.h"
+#include "terminal.h"
+
+namespace {
+
+constexpr int kTimeoutMs = 10000;
+
+// The screen model itself, on the control sequences the suites meet.
+TEST(ScreenModel, ShowsWhatTheBytesDraw) {
+  struct TDrawCase {
+    const char* What;
+    std::string Output;
+    std::string Charset;
+    std::string Text;  // rows, trailing blanks dropped
+    int Row, Column;   // the cursor
+  };
+  const TDrawCase Cases[] = {
+      {"text, CR LF", "ab\r\nc", "UTF-8", "ab\nc", 1, 1},
+      {"CR goes back to the start of the row", "abc\rX", "UTF-8", "Xbc", 0, 1},
+      {"BS moves back, the next character overwrites", "abc\b\bX", "UTF-8", "aXc", 0, 2},
+      {"LF alone keeps the column", "ab\ncd", "UTF-8", "ab\n  cd", 1, 4},
+      {"a blank drawn as erase-line and a cursor move", "a:\x1b[K\x1b[1C", "UTF-8", "a:", 0, 3},
+      {"erase to the end of the row", "abcdef\r\x1b[2C\x1b[K", "UTF-8", "ab", 0, 2},
+      {"an absolute position, 1-based", "\x1b[2;3Hx", "UTF-8", "\n  x", 1, 3},
+      {"modes and colours show nothing", "\x1b[?25l\x1b[1mA\x1b[0m\x1b[?25h", "UTF-8", "A", 0, 1},
+      {"UTF-8 Cyrillic is one cell a letter", "\xd0\x92\xd1\x8b", "UTF-8", "\xd0\x92\xd1\x8b", 0,
+       2},
+      {"KOI8-R Cyrillic", "\xf7\xd9", "KOI8-R", "\xd0\x92\xd1\x8b", 0, 2},
+      {"a byte no character of the charset", "a\xff", "UTF-8", "a\xef\xbf\xbd", 0, 2},
+  };
+  for (const TDrawCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TScreen S = DrawScreen(C.Output, C.Charset);
+    EXPECT_EQ(ScreenText(S), C.Text);
+    EXPECT_EQ(S.Row, C.Row);
+    EXPECT_EQ(S.Column, C.Column);
+  }
+}
+
+// The dialogue as each terminal shows it. A terminal that has no Cyrillic
+// letters gets them spelled in Latin ones.
+struct TTerminalLocale {
+  const char* Locale;
+  const char* Charset;
+  std::string Prompt;
+  std::string EmptyName;
+  std::string NoSuchFile;
+  std::string PassBegins;
+};
+
+const TTerminalLocale kLocales[] = {
+    {"ru_RU.UTF-8", "UTF-8", "Введите имя текстового файла: ", "Имя файла пусто",
+     "Такого файла не существует!", "Текстовый файл открыт, обработка... "},
+    {"ru_RU.KOI8-R", "KOI8-R", "Введите имя текстового файла: ", "Имя файла пусто",
+     "Такого файла не существует!", "Текстовый файл открыт, обработка... "},
+    {"C", "ASCII", "Vvedite imya tekstovogo fajla: ", "Imya fajla pusto",
+     "Takogo fajla ne sushhestvuet!", "Tekstovy`j fajl otkry`t, obrabotka... "},
+};
+
+std::string WithoutTrailingBlanks(std::string Text) {
+  while (!Text.empty() && Text.back() == ' ') Text.pop_back();
+  return Text;
+}
+
+class AtTheTerminal : public ::testing::Test {
+ protected:
+  // The locales missing from the build tree are reported; the rest run.
+  std::vector<const TTerminalLocale*> Locales() {
+    std::vector<const TTerminalLocale*> Found;
+    for (const TTerminalLocale& L : kLocales) {
+      if (HasLocale(L.Locale)) {
+        Found.push_back(&L);
+      } else {
+        ADD_FAILURE() << "locale " << L.Locale << " was not built into " << TerminalLocalePath()
+                      << " (localedef and Debian's locales package)";
+      }
+    }
+    return Found;
+  }
+  void Start(TTerminal& T, const TTempDir& D, const TTerminalLocale& L) {
+    StartOnTerminal(T, NumtailCommand(), D.Dir, LocaleEnvironment(L.Locale), L.Charset);
+  }
+  // The name is typed once the prompt stands on the screen, the cursor after
+  // its closing blank, and nothing else has been drawn.
+  bool TypeAtPrompt(TTerminal& T, const TTerminalLocale& L, const std::string& Keys) {
+    if (!WaitForCursorAfter(T, L.Prompt, kTimeoutMs)) {
+      ADD_FAILURE() << "the prompt is not on the screen before anything is typed; screen:\n"
+                    << ScreenText(Screen(T));
+      return false;
+    }
+    EXPECT_EQ(ScreenText(Screen(T)), WithoutTrailingBlanks(L.Prompt));
+    Type(T, Keys);
+    return true;
+  }
+  // Waits for the screen to show Text and for the program to end.
+  void ExpectEnd(TTerminal& T, const std::string& Text, int Status) {
+    WaitForScreen(
+        T, [&](const TScreen& S) { return ScreenText(S) == Text; }, kTimeoutMs);
+    ASSERT_TRUE(WaitForExit(T, kTimeoutMs)) << "the program did not end";
+    EXPECT_EQ(ScreenText(Screen(T)), Text);
+    EXPECT_EQ(T.ExitStatus, Status);
+  }
+};
+
+TEST_F(AtTheTerminal, ATypedNameOpensTheFile) {
+  for (const TTerminalLocale* L : Locales()) {
+    SCOPED_TRACE(L->Locale);
+    TTempDir D;
+    D.Put("in.txt", "3 c 4 d\n");
+    TTerminal T;
+    Start(T, D, *L);
+    if (!TypeAtPrompt(T, *L, "in.txt\r")) continue;
+    ExpectEnd(T, L->Prompt + "in.txt\n" + WithoutTrailingBlanks(L->PassBegins), 0);
+    EXPECT_TRUE(CursorStandsAfter(Screen(T), L->PassBegins));
+    EXPECT_EQ(D.Get("output.txt"), "c d 3 4 \r\n");
+  }
+}
+
+TEST_F(AtTheTerminal, RefusalsAreShownAndTouchNothing) {
+  struct TRefusalCase {
+    const char* What;
+    std::string Keys;
+    bool Echoed;  // the line typed shows, and its Enter moves to the next row
+    std::string TTerminalLocale::*Reply;
+  };
+  const TRefusalCase Cases[] = {
+      {"a name that leads nowhere", "missing.txt\r", true, &TTerminalLocale::NoSuchFile},
+      {"Ctrl+D at the prompt", "\x04", false, &TTerminalLocale::EmptyName},
+  };
+  const std::string Kept = "kept\r\n";
+  for (const TTerminalLocale* L : Locales()) {
+    for (const TRefusalCase& C : Cases) {
+      SCOPED_TRACE(std::string(L->Locale) + ", " + C.What);
+      TTempDir D;
+      D.Put("output.txt", Kept);
+      TTerminal T;
+      Start(T, D, *L);
+      if (!TypeAtPrompt(T, *L, C.Keys)) continue;
+      std::string Typed = C.Echoed ? C.Keys.substr(0, C.Keys.size() - 1) + "\n" : "";
+      ExpectEnd(T, L->Prompt + Typed + L->*C.Reply, 0);
+      EXPECT_EQ(D.Get("output.txt"), Kept);
+    }
+  }
+}
+
+TEST_F(AtTheTerminal, ACyrillicNameTypedAtAUtf8TerminalOpensItsFile) {
+  const TTerminalLocale& L = kLocales[0];
+  if (!HasLocale(L.Locale)) GTEST_FAIL() << "no " << L.Locale << " in " << TerminalLocalePath();
+  const std::string Name = "данные.txt";
+  TTempDir D;
+  D.Put(Name, "5 е 6 ж\n");
+  TTerminal T;
+  Start(T, D, L);
+  if (!TypeAtPrompt(T, L, Name + "\r")) return;
+  ExpectEnd(T, L.Prompt + Name + "\n" + WithoutTrailingBlanks(L.PassBegins), 0);
+  EXPECT_EQ(D.Get("output.txt"), "е ж 5 6 \r\n");
+}
+
+// Standard error is the terminal too: the report shows there, two lines and
+// an empty one, the cursor below them.
+TEST_F(AtTheTerminal, AFailureReportIsShownOnTheTerminal) {
+  const std::regex FirstLine("Exception EInOutError in module numtail at [0-9A-F]{8}\\.");
+  const std::string Kept = "9 kept\r\n";
+  for (const TTerminalLocale* L : Locales()) {
+    SCOPED_TRACE(L->Locale);
+    TTempDir D;
+    D.Put("output.txt", Kept);
+    TTerminal T;
+    Start(T, D, *L);
+    if (!TypeAtPrompt(T, *L, "output.txt\r")) continue;
+    WaitForScreen(
+        T, [](const TScreen& S) { return RowText(S, 2) == "I/O error 32."; }, kTimeoutMs);
+    ASSERT_TRUE(WaitForExit(T, kTimeoutMs)) << "the program did not end";
+    TScreen S = Screen(T);
+    EXPECT_EQ(RowText(S, 0), L->Prompt + "output.txt");
+    EXPECT_TRUE(std::regex_match(RowText(S, 1), FirstLine)) << ScreenText(S);
+    EXPECT_EQ(RowText(S, 2), "I/O error 32.");
+    EXPECT_EQ(RowText(S, 3), "");
+    EXPECT_EQ(S.Row, 4);
+    EXPECT_EQ(S.Column, 0);
+    EXPECT_EQ(T.ExitStatus, 1);
+    EXPECT_EQ(D.Get("output.txt"), Kept);
+  }
+}
+
+}  // namespace
