@@ -7,18 +7,6 @@
 # or `cmake --preset windows && cmake --build --preset windows`.
 # The program is linked statically, so it runs on a bare Windows without the
 # MinGW runtime DLLs; it needs only the system's kernel32 and user32.
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(NUMTAIL_MINGW_PREFIX x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${NUMTAIL_MINGW_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${NUMTAIL_MINGW_PREFIX}-g++-posix)
-set(CMAKE_RC_COMPILER ${NUMTAIL_MINGW_PREFIX}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${NUMTAIL_MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

@@ -44,13 +44,8 @@ if(NUMTAIL_WINDOWS_EXE AND NUMTAIL_WINE_ENV)
     GTest::gtest_main)
   set(NUMTAIL_CONSOLE_LAUNCHER ${CMAKE_CURRENT_BINARY_DIR}/windows_console_launcher.exe)
   if(NUMTAIL_MINGW_CXX)
-    add_custom_command(OUTPUT ${NUMTAIL_CONSOLE_LAUNCHER}
-      COMMAND ${NUMTAIL_MINGW_CXX} -std=c++20 -O2 -Wall -Wextra -Werror -static
-        -o ${NUMTAIL_CONSOLE_LAUNCHER} ${CMAKE_CURRENT_SOURCE_DIR}/windows_console_launcher.cpp
-      DEPENDS windows_console_launcher.cpp
-      COMMENT "Cross-compiling the Windows console launcher")
-    add_custom_target(numtail_console_launcher DEPENDS ${NUMTAIL_CONSOLE_LAUNCHER})
-    add_dependencies(numtail_wine_console_tests numtail_console_launcher)
+    numtail_add_windows_program(numtail_wine_console_tests windows_console_launcher.cpp
+      ${NUMTAIL_CONSOLE_LAUNCHER})
   endif()
   gtest_add_tests(TARGET numtail_wine_console_tests SOURCES wine_console_test.cpp
     TEST_PREFIX "wine." TEST_LIST NUMTAIL_WINE_CONSOLE_TESTS)

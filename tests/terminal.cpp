@@ -442,6 +442,13 @@ bool WaitForExit(TTerminal& T, int TimeoutMs) {
   return true;
 }
 
+bool WaitForEndShowing(TTerminal& T, const std::string& Text, int TimeoutMs) {
+  TClock::time_point Deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
+  WaitForScreen(
+      T, [&](const TScreen& S) { return ScreenText(S) == Text; }, TimeoutMs);
+  return WaitForExit(T, std::max(MsLeft(Deadline), 1000));
+}
+
 TScreen Screen(const TTerminal& T) { return DrawScreen(T.Output, T.Charset); }
 
 #ifndef NUMTAIL_TERMINAL_DEFAULT_LOCPATH

@@ -85,6 +85,10 @@ void Type(TTerminal& T, const std::string& Keys);
 // TimeoutMs.
 bool WaitForExit(TTerminal& T, int TimeoutMs);
 
+// Waits until the screen shows Text, as ScreenText gives it, and the process
+// has ended; false, the process killed, when that did not come in TimeoutMs.
+bool WaitForEndShowing(TTerminal& T, const std::string& Text, int TimeoutMs);
+
 TScreen Screen(const TTerminal& T);
 
 // For the suites: the locales they run in are built into the build tree;

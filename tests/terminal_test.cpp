@@ -104,9 +104,8 @@ class AtTheTerminal : public ::testing::Test {
   }
   // Waits for the screen to show Text and for the program to end.
   void ExpectEnd(TTerminal& T, const std::string& Text, int Status) {
-    WaitForScreen(
-        T, [&](const TScreen& S) { return ScreenText(S) == Text; }, kTimeoutMs);
-    ASSERT_TRUE(WaitForExit(T, kTimeoutMs)) << "the program did not end";
+    ASSERT_TRUE(WaitForEndShowing(T, Text, kTimeoutMs)) << "the program did not end; screen:\n"
+                                                        << ScreenText(Screen(T));
     EXPECT_EQ(ScreenText(Screen(T)), Text);
     EXPECT_EQ(T.ExitStatus, Status);
   }

@@ -56,6 +56,19 @@ set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${NU
 add_test(NAME wine.stop COMMAND sh -c "'${NUMTAIL_WINESERVER}' -k || true")
 set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${NUMTAIL_WINE_ENV}")
 
+# Cross-compiles Source, a Windows program of the tests' own in this folder,
+# to Exe, which is made before the tests of Target.
+function(numtail_add_windows_program Target Source Exe)
+  get_filename_component(Name ${Source} NAME_WE)
+  add_custom_command(OUTPUT ${Exe}
+    COMMAND ${NUMTAIL_MINGW_CXX} -std=c++20 -O2 -Wall -Wextra -Werror -static
+      -o ${Exe} ${CMAKE_CURRENT_SOURCE_DIR}/${Source}
+    DEPENDS ${Source}
+    COMMENT "Cross-compiling ${Source}")
+  add_custom_target(numtail_${Name} DEPENDS ${Exe})
+  add_dependencies(${Target} numtail_${Name})
+endfunction()
+
 add_executable(numtail_windows_tests windows_test.cpp)
 target_link_libraries(numtail_windows_tests PRIVATE numtail_harness GTest::gtest_main)
 
@@ -64,13 +77,7 @@ target_link_libraries(numtail_windows_tests PRIVATE numtail_harness GTest::gtest
 # here, as this build is native.
 if(NUMTAIL_MINGW_CXX)
   set(NUMTAIL_LAUNCHER ${CMAKE_CURRENT_BINARY_DIR}/windows_launcher.exe)
-  add_custom_command(OUTPUT ${NUMTAIL_LAUNCHER}
-    COMMAND ${NUMTAIL_MINGW_CXX} -std=c++20 -O2 -Wall -Wextra -Werror -static
-      -o ${NUMTAIL_LAUNCHER} ${CMAKE_CURRENT_SOURCE_DIR}/windows_launcher.cpp
-    DEPENDS windows_launcher.cpp
-    COMMENT "Cross-compiling the Windows launcher")
-  add_custom_target(numtail_windows_launcher DEPENDS ${NUMTAIL_LAUNCHER})
-  add_dependencies(numtail_windows_tests numtail_windows_launcher)
+  numtail_add_windows_program(numtail_windows_tests windows_launcher.cpp ${NUMTAIL_LAUNCHER})
 endif()
 add_executable(numtail_differential_tests differential_test.cpp)
 target_link_libraries(numtail_differential_tests PRIVATE numtail_harness GTest::gtest_main)
