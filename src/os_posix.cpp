@@ -208,14 +208,14 @@ struct TOpenFile {
 TOpenFile OpenFiles[8];
 int OpenFileCount = 0;
 
-bool SameFile(const struct stat& A, const struct stat& B) {
-  return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
+bool SameFile(const struct stat& St, dev_t Device, ino_t Inode) {
+  return St.st_dev == Device && St.st_ino == Inode;
 }
 
 bool ConflictsWithOpenFile(const struct stat& St, bool Writing) {
   for (int I = 0; I < OpenFileCount; ++I) {
     const TOpenFile& F = OpenFiles[I];
-    if (F.Device == St.st_dev && F.Inode == St.st_ino && (Writing || F.Writing)) return true;
+    if (SameFile(St, F.Device, F.Inode) && (Writing || F.Writing)) return true;
   }
   return false;
 }
@@ -246,11 +246,13 @@ void HoldStandardStreams() {
   }
 }
 
+bool WouldBlock(int Errno) { return Errno == EAGAIN || Errno == EWOULDBLOCK; }
+
 // The lock against other processes, taken without waiting.
 TError LockAgainstOthers(int Fd, bool Writing) {
   for (;;) {
     if (SysFlock(Fd, (Writing ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return 0;
-    if (errno == EWOULDBLOCK) return kSharingViolation;
+    if (WouldBlock(errno)) return kSharingViolation;
     // Any other refusal (ENOLCK, EOPNOTSUPP, EINVAL, ...) is a file system
     // without locks: the run goes on under the in-process rule alone.
     if (errno != EINTR) return 0;
@@ -259,7 +261,7 @@ TError LockAgainstOthers(int Fd, bool Writing) {
 
 bool IsStandardInputFile(const struct stat& St) {
   struct stat In;
-  return fstat(STDIN_FILENO, &In) == 0 && SameFile(St, In);
+  return fstat(STDIN_FILENO, &In) == 0 && SameFile(St, In.st_dev, In.st_ino);
 }
 
 // Opens without blocking, so that a FIFO with no peer neither hangs the open
@@ -305,7 +307,14 @@ TError WaitUntilReady(int Fd, short Event) {
   return 0;
 }
 
-bool WouldBlock(int Errno) { return Errno == EAGAIN || Errno == EWOULDBLOCK; }
+// After a read or write that failed with errno: an interrupted call is made
+// again, and so is one that would have blocked, once the stream is ready.
+// False, with the code of the failure, when it is not to be made again.
+bool CanRetry(int Fd, short Event, TError& Code) {
+  if (errno == EINTR) return true;
+  Code = WouldBlock(errno) ? WaitUntilReady(Fd, Event) : FromErrno(errno);
+  return Code == 0;
+}
 
 // Standard output on a terminal shows the code page 1251 messages in the
 // terminal's own character set; each byte maps to at most four bytes.
@@ -344,10 +353,9 @@ TError WriteAll(int Fd, const char* P, size_t Size) {
   while (Size > 0) {
     ssize_t N = SysWrite(Fd, P, Size);
     if (N < 0) {
-      if (errno == EINTR) continue;
-      if (!WouldBlock(errno)) return FromErrno(errno);
-      if (TError Code = WaitUntilReady(Fd, POLLOUT)) return Code;
-      continue;
+      TError Code = 0;
+      if (CanRetry(Fd, POLLOUT, Code)) continue;
+      return Code;
     }
     if (N == 0) return kShortWrite;
     P += N;
@@ -422,11 +430,8 @@ TError Read(THandle Handle, void* Buffer, std::uint32_t Size, std::uint32_t& Got
     }
     // A broken pipe is the end of the data, not a failure.
     if (errno == EPIPE) return 0;
-    if (WouldBlock(errno)) {
-      if (TError Code = WaitUntilReady(static_cast<int>(Handle), POLLIN)) return Code;
-    } else if (errno != EINTR) {
-      return FromErrno(errno);
-    }
+    TError Code = 0;
+    if (!CanRetry(static_cast<int>(Handle), POLLIN, Code)) return Code;
   }
 }
 
