@@ -25,7 +25,7 @@ add_custom_target(numtail_terminal_locales DEPENDS ${NUMTAIL_LOCALE_FILES})
 
 add_library(numtail_terminal STATIC terminal.cpp)
 target_include_directories(numtail_terminal PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(numtail_terminal PUBLIC util)
+target_link_libraries(numtail_terminal PUBLIC util GTest::gtest)
 target_compile_definitions(numtail_terminal PRIVATE
   NUMTAIL_TERMINAL_DEFAULT_LOCPATH="${NUMTAIL_TERMINAL_LOCPATH}")
 add_dependencies(numtail_terminal numtail_terminal_locales)

@@ -1,5 +1,7 @@
 #include "terminal.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <iconv.h>
 #include <poll.h>
@@ -442,14 +444,39 @@ bool WaitForExit(TTerminal& T, int TimeoutMs) {
   return true;
 }
 
-bool WaitForEndShowing(TTerminal& T, const std::string& Text, int TimeoutMs) {
+TScreen Screen(const TTerminal& T) { return DrawScreen(T.Output, T.Charset); }
+
+std::string WithoutTrailingBlanks(const std::string& Text) {
+  std::string Shown;
+  for (char C : Text) {
+    if (C == '\n')
+      while (!Shown.empty() && Shown.back() == ' ') Shown.pop_back();
+    Shown += C;
+  }
+  while (!Shown.empty() && Shown.back() == ' ') Shown.pop_back();
+  return Shown;
+}
+
+bool ExpectPromptAlone(TTerminal& T, const std::string& Utf8Prompt, int TimeoutMs) {
+  if (!WaitForCursorAfter(T, Utf8Prompt, TimeoutMs)) {
+    ADD_FAILURE() << "the prompt is not on the screen before anything is typed; screen:\n"
+                  << ScreenText(Screen(T));
+    return false;
+  }
+  EXPECT_EQ(ScreenText(Screen(T)), WithoutTrailingBlanks(Utf8Prompt));
+  return true;
+}
+
+void ExpectEndShowing(TTerminal& T, const std::string& Text, int Status, int TimeoutMs) {
   TClock::time_point Deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
   WaitForScreen(
       T, [&](const TScreen& S) { return ScreenText(S) == Text; }, TimeoutMs);
-  return WaitForExit(T, std::max(MsLeft(Deadline), 1000));
+  ASSERT_TRUE(WaitForExit(T, std::max(MsLeft(Deadline), 1000)))
+      << "the program did not end; screen:\n"
+      << ScreenText(Screen(T));
+  EXPECT_EQ(ScreenText(Screen(T)), Text);
+  EXPECT_EQ(T.ExitStatus, Status);
 }
-
-TScreen Screen(const TTerminal& T) { return DrawScreen(T.Output, T.Charset); }
 
 #ifndef NUMTAIL_TERMINAL_DEFAULT_LOCPATH
 #define NUMTAIL_TERMINAL_DEFAULT_LOCPATH ""

@@ -85,11 +85,17 @@ void Type(TTerminal& T, const std::string& Keys);
 // TimeoutMs.
 bool WaitForExit(TTerminal& T, int TimeoutMs);
 
-// Waits until the screen shows Text, as ScreenText gives it, and the process
-// has ended; false, the process killed, when that did not come in TimeoutMs.
-bool WaitForEndShowing(TTerminal& T, const std::string& Text, int TimeoutMs);
-
 TScreen Screen(const TTerminal& T);
+
+// For the suites, whose test each failure fails:
+// Text as ScreenText shows it: no row ends in a blank.
+std::string WithoutTrailingBlanks(const std::string& Text);
+// Waits until the prompt, Utf8Prompt, stands alone on the screen with the
+// cursor after it; false when it did not come in TimeoutMs.
+bool ExpectPromptAlone(TTerminal& T, const std::string& Utf8Prompt, int TimeoutMs);
+// Waits until the screen shows Text and the program has ended, then checks
+// both and the exit status.
+void ExpectEndShowing(TTerminal& T, const std::string& Text, int Status, int TimeoutMs);
 
 // For the suites: the locales they run in are built into the build tree;
 // NUMTAIL_TERMINAL_LOCPATH, when set, names another directory. "C" and "POSIX" are always

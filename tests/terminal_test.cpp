@@ -67,11 +67,6 @@ const TTerminalLocale kLocales[] = {
      "Takogo fajla ne sushhestvuet!", "Tekstovy`j fajl otkry`t, obrabotka... "},
 };
 
-std::string WithoutTrailingBlanks(std::string Text) {
-  while (!Text.empty() && Text.back() == ' ') Text.pop_back();
-  return Text;
-}
-
 class AtTheTerminal : public ::testing::Test {
  protected:
   // The locales missing from the build tree are reported; the rest run.
@@ -93,21 +88,12 @@ class AtTheTerminal : public ::testing::Test {
   // The name is typed once the prompt stands on the screen, the cursor after
   // its closing blank, and nothing else has been drawn.
   bool TypeAtPrompt(TTerminal& T, const TTerminalLocale& L, const std::string& Keys) {
-    if (!WaitForCursorAfter(T, L.Prompt, kTimeoutMs)) {
-      ADD_FAILURE() << "the prompt is not on the screen before anything is typed; screen:\n"
-                    << ScreenText(Screen(T));
-      return false;
-    }
-    EXPECT_EQ(ScreenText(Screen(T)), WithoutTrailingBlanks(L.Prompt));
+    if (!ExpectPromptAlone(T, L.Prompt, kTimeoutMs)) return false;
     Type(T, Keys);
     return true;
   }
-  // Waits for the screen to show Text and for the program to end.
   void ExpectEnd(TTerminal& T, const std::string& Text, int Status) {
-    ASSERT_TRUE(WaitForEndShowing(T, Text, kTimeoutMs)) << "the program did not end; screen:\n"
-                                                        << ScreenText(Screen(T));
-    EXPECT_EQ(ScreenText(Screen(T)), Text);
-    EXPECT_EQ(T.ExitStatus, Status);
+    ExpectEndShowing(T, Text, Status, kTimeoutMs);
   }
 };
 

@@ -34,18 +34,6 @@ const std::string kCyrillicName1251 = "\xE4\xE0\xED\xED\xFB\xE5.txt";
 // A Russian system, whose ANSI code page is 1251, and an English one (1252).
 const char* const kLocales[] = {"ru_RU.UTF-8", "en_US.UTF-8"};
 
-// Text as the screen shows it: no row ends in a blank.
-std::string WithoutTrailingBlanks(const std::string& Text) {
-  std::string Shown;
-  for (char C : Text) {
-    if (C == '\n')
-      while (!Shown.empty() && Shown.back() == ' ') Shown.pop_back();
-    Shown += C;
-  }
-  while (!Shown.empty() && Shown.back() == ' ') Shown.pop_back();
-  return Shown;
-}
-
 class WineConsole : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,12 +47,7 @@ class WineConsole : public ::testing::Test {
   }
   // Types once the prompt is on the screen and the console's read has begun.
   bool TypeAtPrompt(TTerminal& T, const std::string& Keys) {
-    if (!WaitForCursorAfter(T, kPromptShown, kTimeoutMs)) {
-      ADD_FAILURE() << "the prompt is not on the screen before anything is typed; screen:\n"
-                    << ScreenText(Screen(T));
-      return false;
-    }
-    EXPECT_EQ(ScreenText(Screen(T)), WithoutTrailingBlanks(kPromptShown));
+    if (!ExpectPromptAlone(T, kPromptShown, kTimeoutMs)) return false;
     if (!WaitForKeyByKeyInput(T, kTimeoutMs)) {
       ADD_FAILURE() << "the console never began to read";
       return false;
@@ -73,10 +56,7 @@ class WineConsole : public ::testing::Test {
     return true;
   }
   void ExpectEnd(TTerminal& T, const std::string& Text, int Status) {
-    ASSERT_TRUE(WaitForEndShowing(T, Text, kTimeoutMs)) << "the program did not end; screen:\n"
-                                                        << ScreenText(Screen(T));
-    EXPECT_EQ(ScreenText(Screen(T)), Text);
-    EXPECT_EQ(T.ExitStatus, Status);
+    ExpectEndShowing(T, Text, Status, kTimeoutMs);
   }
 };
 
