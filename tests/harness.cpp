@@ -51,6 +51,13 @@ bool IsWindowsBuild() {
   return Env != nullptr && std::strcmp(Env, "windows") == 0;
 }
 
+std::string WinePath(const std::string& Path) {
+  std::string Name = "Z:" + Path;
+  for (char& C : Name)
+    if (C == '/') C = '\\';
+  return Name;
+}
+
 namespace {
 
 void Check(bool Ok, const char* What) {

@@ -46,6 +46,10 @@ std::vector<std::string> NumtailCommand();
 // "windows"); cases that need POSIX by nature skip themselves there.
 bool IsWindowsBuild();
 
+// A Linux path as the Windows build names it under Wine: drive Z: is the
+// root.
+std::string WinePath(const std::string& Path);
+
 // Runs the program with Dir as its current directory.
 TRunResult RunNumtail(const std::string& Dir, const TRunOptions& Options = {});
 

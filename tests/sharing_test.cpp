@@ -184,14 +184,6 @@ TEST(SharingBetweenRuns, AFileThatARunningRunHoldsIsRefused) {
   }
 }
 
-// A Linux path as Windows names it under Wine: drive Z: is the root.
-std::string WinePath(const std::string& Path) {
-  std::string Name = "Z:" + Path;
-  for (char& C : Name)
-    if (C == '/') C = '\\';
-  return Name;
-}
-
 // The shell opens the redirection's file before the program starts, for
 // writing: standard output or standard error then writes "output.txt", or
 // the input itself. Either is refused where the program's own open meets

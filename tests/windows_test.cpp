@@ -154,14 +154,6 @@ TEST_F(WindowsBuild, FilesDatedOutsideTheDosYearsAreStillFiles) {
   }
 }
 
-// A Linux path as Windows names it under Wine: drive Z: is the root.
-std::string WinePath(const std::string& Path) {
-  std::string Name = "Z:" + Path;
-  for (char& C : Name)
-    if (C == '/') C = '\\';
-  return Name;
-}
-
 // Runs the program through the Windows launcher of the tests, which gives it
 // standard input on a Windows pipe and can hold a file open meanwhile.
 class Launched : public WindowsBuild {

@@ -146,14 +146,6 @@ TEST_F(WineConsole, ACyrillicNameFromAPipeOpensItsFileInEveryLocale) {
   }
 }
 
-// A Linux path as Windows names it under Wine: drive Z: is the root.
-std::string WinePath(const std::string& Path) {
-  std::string Name = "Z:" + Path;
-  for (char& C : Name)
-    if (C == '/') C = '\\';
-  return Name;
-}
-
 // The console's code pages, 866 and 437 here, are the user's: every end of
 // the run puts them back. The launcher of the tests sets them, runs the
 // program in its console and shows them once the program has ended.
