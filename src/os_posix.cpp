@@ -65,8 +65,14 @@
 //   opens in one process exclude each other as well. A file system that
 //   refuses locks leaves the in-process rule alone to hold. The locks are
 //   advisory: a program that takes none (an editor, truncate) is not kept
-//   out. Devices and FIFOs are not locked: their lock would be shared with
-//   every other user of the device (/dev/null), and they hold no content.
+//   out. A FIFO is locked as a regular file is: it lives in a directory
+//   like one, and two runs writing into it would mix their lines. Devices
+//   are not locked: their lock would be shared with every other user of the
+//   device (/dev/null), and they hold no content.
+// - "output.txt" that nobody may write (no write permission bit set) is
+//   read-only and is refused with 5, also for root, who passes every
+//   permission test: Windows refuses a file with the read-only attribute,
+//   whoever asks.
 // - The input may be the file standard input reads (/dev/stdin, or any other
 //   name of the same pipe or file). It is then read through standard input's
 //   own open file, from where standard input stands (IsStandardInput).
@@ -118,6 +124,7 @@ int SysPoll(pollfd* Fd) { return InjectFault() ? -1 : poll(Fd, 1, -1); }
 int SysClose(int Fd) { return InjectFault() ? -1 : close(Fd); }
 
 constexpr TError kGeneralFailure = 31;
+constexpr TError kAccessDenied = 5;
 constexpr TError kSharingViolation = 32;
 constexpr TError kShortWrite = 101;
 constexpr TError kErrnoBase = 100000;
@@ -264,18 +271,31 @@ bool IsStandardInputFile(const struct stat& St) {
   return fstat(STDIN_FILENO, &In) == 0 && SameFile(St, In.st_dev, In.st_ino);
 }
 
-// Opens without blocking, so that a FIFO with no peer neither hangs the open
-// nor is waited for; the descriptor then goes back to blocking I/O. Nothing
+bool NobodyMayWrite(const struct stat& St) {
+  return S_ISREG(St.st_mode) && (St.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// A FIFO opened for reading waits for its writer, as every reader of a pipe
+// does; one opened for writing does not wait for a reader (with none the
+// open fails), and the descriptor then goes back to blocking I/O. Nothing
 // is truncated before every check has passed.
 TError OpenShared(const char* Name, int Flags, bool Writing, THandle& Handle) {
   HoldStandardStreams();
-  int Fd = SysOpen(Name, Flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  // Whether "output.txt" was there before the open, which may create it: a
+  // file created now under a umask that leaves no write bit is not the
+  // read-only file of the rule.
+  struct stat Before;
+  const bool Existed = Writing && stat(Name, &Before) == 0;
+  int Fd = SysOpen(Name, Flags | (Writing ? O_NONBLOCK : 0) | O_NOCTTY | O_CLOEXEC, 0666);
   if (Fd < 0) return FromErrno(errno);
   struct stat St;
   TError Code = SysFstat(Fd, &St) == 0 ? 0 : FromErrno(errno);
   const bool Regular = Code == 0 && S_ISREG(St.st_mode);
+  const bool Lockable = Regular || (Code == 0 && S_ISFIFO(St.st_mode));
+  if (Code == 0 && Existed && SameFile(St, Before.st_dev, Before.st_ino) && NobodyMayWrite(St))
+    Code = kAccessDenied;
   if (Code == 0 && ConflictsWithOpenFile(St, Writing)) Code = kSharingViolation;
-  if (Code == 0 && Regular) Code = LockAgainstOthers(Fd, Writing);
+  if (Code == 0 && Lockable) Code = LockAgainstOthers(Fd, Writing);
   if (Code == 0 && Writing && Regular && SysFtruncate(Fd) != 0) Code = FromErrno(errno);
   // Standard input's own open file knows where standard input stands (a
   // file opened anew by its name would start at its beginning); its flags
@@ -289,9 +309,10 @@ TError OpenShared(const char* Name, int Flags, bool Writing, THandle& Handle) {
     close(Fd);
     return Code;
   }
-  // Where /dev/stdin opens standard input's own open file (the BSDs), its
-  // flags are the parent's too; the descriptor that only locks needs none.
-  if (ReadFd == Fd) fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+  // Only the open for writing was made without blocking; a file opened for
+  // reading keeps the flags it was opened with (standard input's, where it
+  // is standard input's own open file).
+  if (Writing) fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
   Remember(ReadFd, St, Writing, ReadFd != Fd ? Fd : -1);
   Handle = ReadFd;
   return 0;

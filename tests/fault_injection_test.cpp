@@ -402,12 +402,13 @@ TEST(FaultLocks, HeldByAnotherIsASharingViolationRefusedGoesOn) {
 // through a copy of standard input's descriptor, taken at the open. That
 // copy failing is a failed open.
 TEST(FaultStandardInput, TheCopyOfStandardInputFailsAtTheOpen) {
-  // Calls: the prompt, the name, then the open, its fstat, and the copy.
+  // Calls: the prompt, the name, then the open, its fstat, the lock (the
+  // pipe is locked as a FIFO is), and the copy.
   const std::string Stdin = "/dev/stdin\n4 d\n";
   {
     TFixture F;
     TRunResult R = RunNumtail(
-        F.Dir.Dir, {.Stdin = Stdin, .ExtraEnv = {"NUMTAIL_FAIL=5:" + std::to_string(EMFILE)}});
+        F.Dir.Dir, {.Stdin = Stdin, .ExtraEnv = {"NUMTAIL_FAIL=6:" + std::to_string(EMFILE)}});
     EXPECT_EQ(R.ExitStatus, 1);
     EXPECT_EQ(R.Stderr, Report("EInOutError", kSiteOpenInput, "Too many open files"));
     EXPECT_EQ(F.Dir.Get("output.txt"), kOldOutput);

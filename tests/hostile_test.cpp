@@ -2,8 +2,10 @@
 // 128-byte reads meet, a 100 MB line, a million empty lines, names at and
 // past the length limit, names with blanks or NUL, and FIFOs. Each
 // expectation is written out here from the rules of the program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -200,20 +202,51 @@ TEST(HostileNames, NameAsTyped) {
   }
 }
 
-// A FIFO without a writer passes the existence test and reads as empty; as
-// "output.txt", with no reader, it cannot be opened (ENXIO: nobody is at the
-// other end of the pipe). Neither may hang.
+// A FIFO named as the input is read as a pipe is: the run waits for its
+// writer, however late it comes, and reads what it writes; a writer that
+// goes without writing is the end of the data. As "output.txt", with no
+// reader, it cannot be opened (ENXIO: nobody is at the other end of the
+// pipe), and that run does not wait.
 TEST(HostileNames, Fifo) {
   if (IsWindowsBuild()) GTEST_SKIP() << "FIFOs are POSIX";
-  {
-    SCOPED_TRACE("the input is a FIFO");
+  struct TFifoCase {
+    const char* What;
+    std::string Written;
+    std::string Output;
+  };
+  const TFifoCase Cases[] = {
+      {"the writer writes lines", "a 1 b\n2 c\n", "a b 1 \r\nc 2 \r\n"},
+      {"the writer writes nothing", "", ""},
+  };
+  for (const TFifoCase& C : Cases) {
+    SCOPED_TRACE(C.What);
     TTempDir D;
     ASSERT_EQ(mkfifo(D.Path("fifo").c_str(), 0644), 0);
-    TRunResult R = RunNumtail(D.Dir, {.Stdin = "fifo\n", .TimeoutSeconds = 10});
+    D.Put("output.txt", "keep\r\n");
+    TRunningNumtail Run;
+    StartNumtail(Run, D.Dir, {.Stdin = "fifo\n", .TimeoutSeconds = 20});
+    ASSERT_TRUE(WaitForStdout(Run, kPrompt));
+    // With no writer yet the run must still be waiting, nothing opened for
+    // writing, however long the writer takes.
+    usleep(300 * 1000);
+    const bool Waiting = PauseNumtail(Run);
+    if (Waiting) ResumeNumtail(Run);
+    const std::string Kept = D.Get("output.txt");
+    // Without waiting: a run that gave up on the FIFO leaves it no reader.
+    const int Writer = open(D.Path("fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (Writer >= 0) {
+      EXPECT_EQ(write(Writer, C.Written.data(), C.Written.size()),
+                static_cast<ssize_t>(C.Written.size()));
+      close(Writer);
+    }
+    TRunResult R = FinishNumtail(Run);
+    EXPECT_TRUE(Waiting) << "the run did not wait for the FIFO's writer";
+    EXPECT_GE(Writer, 0) << "nobody reads the FIFO";
+    EXPECT_EQ(Kept, "keep\r\n");
     EXPECT_FALSE(R.TimedOut);
-    EXPECT_EQ(R.ExitStatus, 0);
+    EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
     EXPECT_EQ(R.Stdout, kPrompt + kPassBegins);
-    EXPECT_EQ(D.Get("output.txt"), "");
+    EXPECT_EQ(D.Get("output.txt"), C.Output);
   }
   {
     SCOPED_TRACE("output.txt is a FIFO");

@@ -149,6 +149,33 @@ TEST_F(Permissions, ReadOnlyOutput) {
   EXPECT_EQ(D.Get("in.txt"), "a 1\n");
 }
 
+// "output.txt" with no write bit for anyone is read-only for every user,
+// root included, who passes every permission test: refused before anything
+// is truncated, as Windows refuses a read-only file to everyone.
+TEST_F(RealFault, ReadOnlyOutputIsRefusedWhoeverRuns) {
+  TTempDir D;
+  D.Put("in.txt", "a 1\n");
+  D.Put("output.txt", "keep\r\n");
+  ASSERT_EQ(chmod(D.Path("output.txt").c_str(), 0444), 0);
+  TRunResult R = RunNumtail(D.Dir, {.Stdin = kName});
+  ExpectFailure(R, IoReport("00002BA8", "File access denied"));
+  EXPECT_EQ(R.Stdout, kPrompt);
+  EXPECT_EQ(D.Get("output.txt"), "keep\r\n");
+  EXPECT_EQ(D.Get("in.txt"), "a 1\n");
+}
+
+// A new "output.txt" that the umask leaves without write bits is not that
+// file: the run creates and writes it.
+TEST_F(RealFault, OutputCreatedUnderATightUmaskIsWritten) {
+  TTempDir D;
+  D.Put("in.txt", "a 1\n");
+  TRunResult R = RunNumtail(
+      D.Dir, {.Stdin = kName,
+              .Command = {"/bin/sh", "-c", "umask 0222; exec \"$0\"", NumtailCommand().front()}});
+  EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
+  EXPECT_EQ(D.Get("output.txt"), "a 1 \r\n");
+}
+
 TEST_F(RealFault, OutputIsADirectory) {
   TTempDir D;
   D.Put("in.txt", "a 1\n");

@@ -184,6 +184,43 @@ TEST(SharingBetweenRuns, AFileThatARunningRunHoldsIsRefused) {
   }
 }
 
+// "output.txt" may be a FIFO that something reads. A run writing into it
+// holds it as it holds a regular file, so a second run meanwhile is refused
+// and the reader gets the first run's lines whole. The first run is kept in
+// its pass by its input, a FIFO whose writer is the test.
+TEST(SharingBetweenRuns, AFifoNamedOutputTxtTakesOneRunAtATime) {
+  if (IsWindowsBuild()) GTEST_SKIP() << "FIFOs are POSIX";
+  TTempDir D;
+  ASSERT_EQ(mkfifo(D.Path("output.txt").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo(D.Path("feed").c_str(), 0644), 0);
+  D.Put("small.txt", "1 s\n");
+  const int Reader = open(D.Path("output.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(Reader, 0);
+  // Read and write, so that opening it neither waits nor leaves the FIFO
+  // without a writer while the run opens it.
+  const int Feed = open(D.Path("feed").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(Feed, 0);
+
+  TRunningNumtail First;
+  StartNumtail(First, D.Dir, {.Stdin = "feed\n", .TimeoutSeconds = 20});
+  const bool InPass = WaitForStdout(First, kPrompt + kPassBegins);
+  TRunResult Second;
+  if (InPass) Second = RunNumtail(D.Dir, {.Stdin = "small.txt\n", .TimeoutSeconds = 10});
+  const std::string Lines = "first 12 x 7\n";
+  EXPECT_EQ(write(Feed, Lines.data(), Lines.size()), static_cast<ssize_t>(Lines.size()));
+  close(Feed);
+  TRunResult FirstResult = FinishNumtail(First);
+  ASSERT_TRUE(InPass) << FirstResult.Stderr;
+
+  ExpectRefused(Second, kSiteCreateOutput);
+  ExpectPassed(FirstResult);
+  std::string Read;
+  char Buffer[256];
+  for (ssize_t N; (N = read(Reader, Buffer, sizeof Buffer)) > 0;) Read.append(Buffer, N);
+  close(Reader);
+  EXPECT_EQ(Read, "first x 12 7 " + kCrLf);
+}
+
 // The shell opens the redirection's file before the program starts, for
 // writing: standard output or standard error then writes "output.txt", or
 // the input itself. Either is refused where the program's own open meets
