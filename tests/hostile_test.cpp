@@ -223,8 +223,9 @@ TEST(HostileNames, Fifo) {
     TTempDir D;
     ASSERT_EQ(mkfifo(D.Path("fifo").c_str(), 0644), 0);
     D.Put("output.txt", "keep\r\n");
+    D.Put("name", "fifo\n");
     TRunningNumtail Run;
-    StartNumtail(Run, D.Dir, {.Stdin = "fifo\n", .TimeoutSeconds = 20});
+    StartNumtail(Run, D.Dir, {.StdinPath = D.Path("name"), .TimeoutSeconds = 20});
     ASSERT_TRUE(WaitForStdout(Run, kPrompt));
     // With no writer yet the run must still be waiting, nothing opened for
     // writing, however long the writer takes.
@@ -232,8 +233,11 @@ TEST(HostileNames, Fifo) {
     const bool Waiting = PauseNumtail(Run);
     if (Waiting) ResumeNumtail(Run);
     const std::string Kept = D.Get("output.txt");
-    // Without waiting: a run that gave up on the FIFO leaves it no reader.
-    const int Writer = open(D.Path("fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    // The writer opens without waiting, once the run reads the FIFO: a run
+    // that gave up on it leaves it no reader.
+    int Writer = -1;
+    for (long Stop = NowMs() + 5000; Writer < 0 && NowMs() < Stop; usleep(10 * 1000))
+      Writer = open(D.Path("fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (Writer >= 0) {
       EXPECT_EQ(write(Writer, C.Written.data(), C.Written.size()),
                 static_cast<ssize_t>(C.Written.size()));
