@@ -76,7 +76,8 @@ void BM_Read128(benchmark::State& State) {
   char Buffer[kTextBufferSize];
   for (auto _ : State) {
     os::THandle H;
-    if (os::OpenForReading(File.Path.c_str(), H) != 0) std::abort();
+    bool ThroughStandardInput = false;
+    if (os::OpenForReading(File.Path.c_str(), H, ThroughStandardInput) != 0) std::abort();
     std::uint32_t Got = 0;
     do {
       os::Read(H, Buffer, sizeof Buffer, Got);

@@ -53,7 +53,7 @@ namespace {
 
 namespace os {
 
-void InitConsole() {}
+void PrepareProcess() {}
 
 // Only standard error is there, for a failure report should one come.
 THandle GetStdHandle(TStdStream Stream) { return Stream == TStdStream::Error ? 2 : kNoHandle; }
@@ -62,13 +62,12 @@ bool IsCharDevice(THandle) { return false; }
 
 bool IsExistingFile(const char*) { return true; }
 
-TError OpenForReading(const char*, THandle& Handle) {
+// The fake input is never standard input.
+TError OpenForReading(const char*, THandle& Handle, bool& ThroughStandardInput) {
   Handle = kFakeInput;
+  ThroughStandardInput = false;
   return 0;
 }
-
-// The fake input is never standard input.
-bool IsStandardInput(THandle) { return false; }
 
 TError CreateForWriting(const char*, THandle& Handle) {
   Handle = kFakeOutput;
@@ -119,7 +118,7 @@ void GetModuleName(char* Name, std::size_t Size) { std::snprintf(Name, Size, "nu
 
 void ToOemCharset(char*) {}
 
-void ExitProcess(int Status) {
+void EndProcess(int Status) {
   std::fprintf(stderr, "\nFUZZ FAILURE: the run ended with status %d\n", Status);
   std::abort();
 }

@@ -48,7 +48,7 @@ std::string Join(const std::vector<std::string>& Words) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   ResetFakeOs();
-  PendingError = 0;
+  ClearPendingError();
   std::string Line(reinterpret_cast<const char*>(Data), Size);
   const std::vector<std::string> Words = ModelWords(Line);
 

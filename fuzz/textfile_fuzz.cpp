@@ -80,7 +80,7 @@ void CheckReader(const std::string& Data, bool FailAtEnd) {
   os::TError Want = FailAtEnd && !Has26 ? kReadError : 0;
   if (PendingError != Want)
     FuzzFail("failure code after reading", Count(Want), Count(PendingError));
-  PendingError = 0;
+  ClearPendingError();
   CloseFile(F);
 }
 
@@ -131,7 +131,7 @@ void CheckWriter(const std::vector<std::string>& Lines, const std::vector<std::u
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   if (Size == 0) return 0;
   ResetFakeOs();
-  PendingError = 0;
+  ClearPendingError();
   std::size_t K = Data[0] & 0x0f;
   bool FailAtEnd = (Data[0] & 0x10) != 0;
   if (Size < 1 + K) return 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "UQueue.h"
+#include "failure_report.h"
 #include "failure_sites.h"
 #include "os.h"
 #include "rearrange.h"
@@ -53,8 +54,8 @@ void FlushConsole(std::uint32_t Site) {
   CheckPendingError(Site);
 }
 
-// A name that cannot name a file: too long for a text file's name field, or
-// holding a NUL byte, which would cut it short.
+// True when Name fits a text file's name field and holds no NUL byte, which
+// would cut it short; any other name names no file.
 bool CanNameFile(const std::string& Name) {
   return Name.size() <= kMaxFileName && Name.find('\0') == std::string::npos;
 }
@@ -62,14 +63,14 @@ bool CanNameFile(const std::string& Name) {
 [[noreturn]] void EndRun() {
   CloseFile(StandardOutput());
   CheckPendingError(kSiteCloseConsole);
-  os::ExitProcess(0);
+  os::EndProcess(0);
 }
 
 }  // namespace
 
 int main() {
   std::set_new_handler(OutOfMemory);
-  os::InitConsole();
+  os::PrepareProcess();
 
   WriteMessage(kPrompt, false, kSitePrompt);
   FlushConsole(kSitePromptFlush);

@@ -19,9 +19,16 @@ enum class TStdStream { Input, Output, Error };
 // violation, 112 disk full, ...); 0 means success.
 using TError = std::uint32_t;
 
-// Switches the console to code page 1251 for input and output; ExitProcess
-// puts back the code pages it had. Nothing it does can fail the run.
-void InitConsole();
+// The code of a write that the system took only in part without naming a
+// reason (the failure report calls it "Disk full"). No system code is 101.
+constexpr TError kShortWrite = 101;
+
+// Prepares the process for the run: switches the console to code page 1251
+// for input and output (EndProcess puts back the code pages it had), and on
+// POSIX makes a write to a closed pipe or past the file-size limit a failed
+// write instead of a signal, and readies the conversion of standard output
+// to a terminal's character set. Nothing it does can fail the run.
+void PrepareProcess();
 
 // The handle of a standard stream, or an unusable handle when the process
 // has none; using an unusable handle fails with an error code.
@@ -37,13 +44,11 @@ bool IsExistingFile(const char* Name);
 // Opens an existing file for reading; others may read it but not write it.
 // Fails with 32 (sharing violation) when the file is being written, by this
 // process (standard output or standard error included) or by another.
-TError OpenForReading(const char* Name, THandle& Handle);
-
-// True when Handle, from OpenForReading, is the file standard input reads,
-// named as the input (/dev/stdin, or another name of the same pipe or file).
-// Reading it then goes on from where standard input stands, so the bytes
-// standard input has read ahead come first.
-bool IsStandardInput(THandle Handle);
+// ThroughStandardInput is set when Name names the file standard input reads
+// (/dev/stdin, or another name of the same pipe or file): Handle then reads
+// on from where standard input stands, so the bytes standard input has read
+// ahead come first.
+TError OpenForReading(const char* Name, THandle& Handle, bool& ThroughStandardInput);
 
 // Creates the file, or truncates an existing one, for writing; others may
 // read it. Fails with 32 (sharing violation), before anything is truncated,
@@ -55,7 +60,9 @@ TError CreateForWriting(const char* Name, THandle& Handle);
 // counts as the end of the data.
 TError Read(THandle Handle, void* Buffer, std::uint32_t Size, std::uint32_t& Got);
 
-// Writes all Size bytes or fails.
+// Writes all Size bytes or fails. On POSIX, standard output on a terminal
+// gets them converted from code page 1251 to the terminal's character set,
+// so the terminal receives a different number of bytes.
 TError Write(THandle Handle, const void* Buffer, std::uint32_t Size);
 
 TError Close(THandle Handle);
@@ -69,7 +76,7 @@ void GetModuleName(char* Name, std::size_t Size);
 void ToOemCharset(char* Text);
 
 // Ends the process, every end of the run alike, and leaves the console as
-// InitConsole found it.
-[[noreturn]] void ExitProcess(int Status);
+// PrepareProcess found it.
+[[noreturn]] void EndProcess(int Status);
 
 }  // namespace os

@@ -16,10 +16,6 @@
 namespace os {
 namespace {
 
-// The code the runtime gives a write that the system accepted only in part
-// without naming a failure: the message table reports it as "Disk full".
-constexpr TError kShortWrite = 101;
-
 HANDLE ToHandle(THandle Handle) { return reinterpret_cast<HANDLE>(Handle); }
 
 constexpr UINT kNameCodePage = 1251;
@@ -66,9 +62,9 @@ UINT FoundOutputCodePage = 0;
 
 }  // namespace
 
-void InitConsole() {
+void PrepareProcess() {
   // The console window belongs to the user, who may run other programs in
-  // it afterwards: its code pages are put back at the end (ExitProcess).
+  // it afterwards: its code pages are put back at the end (EndProcess).
   FoundInputCodePage = ::GetConsoleCP();
   FoundOutputCodePage = ::GetConsoleOutputCP();
   // Without a console, or with a code page the console refuses, the run goes
@@ -109,14 +105,13 @@ bool IsExistingFile(const char* Name) {
   return (Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-TError OpenForReading(const char* Name, THandle& Handle) {
-  return Open(Name, GENERIC_READ, OPEN_EXISTING, Handle);
-}
-
 // A file opened by its name has a position of its own here, and no name
 // leads to the pipe standard input may be: a named file is read from its
-// start.
-bool IsStandardInput(THandle) { return false; }
+// start, never through standard input.
+TError OpenForReading(const char* Name, THandle& Handle, bool& ThroughStandardInput) {
+  ThroughStandardInput = false;
+  return Open(Name, GENERIC_READ, OPEN_EXISTING, Handle);
+}
 
 TError CreateForWriting(const char* Name, THandle& Handle) {
   return Open(Name, GENERIC_WRITE, CREATE_ALWAYS, Handle);
@@ -165,7 +160,7 @@ void ToOemCharset(char* Text) { ::CharToOemA(Text, Text); }
 
 // Every end of the run comes here, the failure report's too, after the
 // report has been written.
-void ExitProcess(int Status) {
+void EndProcess(int Status) {
   if (FoundInputCodePage != 0) ::SetConsoleCP(FoundInputCodePage);
   if (FoundOutputCodePage != 0) ::SetConsoleOutputCP(FoundOutputCodePage);
   ::ExitProcess(static_cast<UINT>(Status));

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "failure_report.h"
 #include "failure_sites.h"
 
 namespace {

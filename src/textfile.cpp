@@ -5,6 +5,8 @@
 
 os::TError PendingError = 0;
 
+void ClearPendingError() { PendingError = 0; }
+
 namespace {
 
 constexpr char kLineFeed = 10;
@@ -23,7 +25,8 @@ void OpenStandard(TTextFile& F, os::TStdStream Stream, TFileMode Mode) {
   F.End = 0;
 }
 
-bool Failed(os::TError Code) {
+// Keeps Code as the pending failure code when it is one; true then.
+bool RecordFailure(os::TError Code) {
   if (Code == 0) return false;
   PendingError = Code;
   return true;
@@ -47,7 +50,7 @@ bool FillBuffer(TTextFile& F) {
   std::uint32_t Got = 0;
   F.Pos = 0;
   F.End = 0;
-  if (Failed(os::Read(F.Handle, F.Buffer, kTextBufferSize, Got)) || Got == 0) {
+  if (RecordFailure(os::Read(F.Handle, F.Buffer, kTextBufferSize, Got)) || Got == 0) {
     F.AtEnd = true;
     return false;
   }
@@ -59,7 +62,7 @@ bool FillBuffer(TTextFile& F) {
 void WriteBuffer(TTextFile& F) {
   std::uint32_t Size = F.Pos;
   F.Pos = 0;
-  Failed(os::Write(F.Handle, F.Buffer, Size));
+  RecordFailure(os::Write(F.Handle, F.Buffer, Size));
 }
 
 // The file is standard input's, read on from where standard input stands:
@@ -85,17 +88,18 @@ void SetFileName(TTextFile& F, const char* Name) {
 
 void OpenForReading(TTextFile& F) {
   if (PendingError != 0) return;
-  if (Failed(os::OpenForReading(F.Name, F.Handle))) return;
+  bool ThroughStandardInput = false;
+  if (RecordFailure(os::OpenForReading(F.Name, F.Handle, ThroughStandardInput))) return;
   F.Mode = TFileMode::Reading;
   F.AtEnd = false;
   F.Pos = 0;
   F.End = 0;
-  if (os::IsStandardInput(F.Handle)) TakeStandardInputBuffer(F);
+  if (ThroughStandardInput) TakeStandardInputBuffer(F);
 }
 
 void CreateForWriting(TTextFile& F) {
   if (PendingError != 0) return;
-  if (Failed(os::CreateForWriting(F.Name, F.Handle))) return;
+  if (RecordFailure(os::CreateForWriting(F.Name, F.Handle))) return;
   F.Mode = TFileMode::Writing;
   F.Pos = 0;
   F.End = 0;
@@ -106,7 +110,7 @@ void CloseFile(TTextFile& F) {
   if (F.Mode == TFileMode::Writing) Flush(F);
   if (PendingError != 0) return;
   F.Mode = TFileMode::Closed;
-  Failed(os::Close(F.Handle));
+  RecordFailure(os::Close(F.Handle));
 }
 
 TTextFile& StandardInput() {
@@ -153,7 +157,7 @@ void ReadLine(TTextFile& F, std::string& Line) {
   }
 }
 
-void WriteThrough(TTextFile& F, const char* Data, std::size_t Size) {
+void WriteBlockByBlock(TTextFile& F, const char* Data, std::size_t Size) {
   while (Size > 0 && PendingError == 0) {
     std::size_t Room = kTextBufferSize - F.Pos;
     std::size_t N = Size < Room ? Size : Room;
@@ -179,68 +183,7 @@ void Flush(TTextFile& F) {
   WriteBuffer(F);
 }
 
-void ErrorMessage(os::TError Code, char (&Message)[kMaxMessage]) {
-  const char* Fixed = nullptr;
-  switch (Code) {
-    case 2:
-      Fixed = "File not found";
-      break;
-    case 3:
-      Fixed = "Invalid filename";
-      break;
-    case 4:
-      Fixed = "Too many open files";
-      break;
-    case 5:
-      Fixed = "File access denied";
-      break;
-    case 100:
-      Fixed = "Read beyond end of file";
-      break;
-    case 101:
-      Fixed = "Disk full";
-      break;
-    case 106:
-      Fixed = "Invalid numeric input";
-      break;
-    default:
-      break;
-  }
-  if (Fixed != nullptr)
-    std::snprintf(Message, sizeof Message, "%s", Fixed);
-  else
-    std::snprintf(Message, sizeof Message, "I/O error %u", static_cast<unsigned>(Code));
-}
-
-std::size_t FormatReport(const char* ClassName, const char* ModuleName, std::uint32_t Site,
-                         const char* Message, char (&Report)[kMaxReport]) {
-  std::size_t Length = std::strlen(Message);
-  const char* Stop = Length > 0 && Message[Length - 1] != '.' ? "." : "";
-  int N = std::snprintf(Report, sizeof Report, "Exception %s in module %s at %08X.\r\n%s%s\r\n",
-                        ClassName, ModuleName, static_cast<unsigned>(Site), Message, Stop);
-  if (N < 0) N = 0;
-  return static_cast<std::size_t>(N) < sizeof Report ? static_cast<std::size_t>(N)
-                                                     : sizeof Report - 1;
-}
-
-void FailRun(const char* ClassName, const char* Message, std::uint32_t Site) {
-  // What standard output still buffers goes out first; nothing that fails
-  // from here on can change the outcome.
+void WriteOutStandardOutput() {
   if (StdOut.Mode == TFileMode::Writing && StdOut.Pos > 0)
     os::Write(StdOut.Handle, StdOut.Buffer, StdOut.Pos);
-  char Module[kMaxReport];
-  os::GetModuleName(Module, sizeof Module);
-  char Report[kMaxReport];
-  std::size_t Length = FormatReport(ClassName, Module, Site, Message, Report);
-  os::ToOemCharset(Report);
-  os::THandle Err = os::GetStdHandle(os::TStdStream::Error);
-  os::Write(Err, Report, static_cast<std::uint32_t>(Length));
-  os::Write(Err, "\r\n", 2);
-  os::ExitProcess(1);
-}
-
-void FailWithPendingError(std::uint32_t Site) {
-  char Message[kMaxMessage];
-  ErrorMessage(PendingError, Message);
-  FailRun("EInOutError", Message, Site);
 }

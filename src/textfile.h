@@ -15,9 +15,8 @@
 // reply.
 //
 // Failures: an operation that fails leaves its error code in PendingError,
-// and further operations do nothing until CheckPendingError has tested it.
-// CheckPendingError after every statement ends the run with the failure
-// report at the first failure.
+// and further operations do nothing: the first failure is the one the
+// driver's test after the statement (failure_report.h) reports.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +36,7 @@ struct TTextFile {
   os::THandle Handle;
   TFileMode Mode;
   bool FlushEachWrite;  // standard output on a character device
-  bool AtEnd;           // reading: no more bytes, or byte 26 reached
+  bool AtEnd;           // reading: the system has no more bytes for it
   std::uint32_t Pos;    // reading: next byte; writing: bytes buffered
   std::uint32_t End;    // reading: bytes in the buffer
   // Reading: where the first CR or byte 26 from Pos on is, or End.
@@ -48,13 +47,16 @@ struct TTextFile {
   char Name[kMaxFileName + 1];
 };
 
-// The pending failure code of the last operation; 0 when none.
+// The pending failure code: the code of the first operation that failed, 0
+// when none has. Only the text files set it.
 extern os::TError PendingError;
+// Forgets a failure, for the tests of the text files, which go on after one.
+void ClearPendingError();
 
 // Binds F to Name, which must be at most kMaxFileName bytes.
 void SetFileName(TTextFile& F, const char* Name);
-// Opens the named file for reading. Standard input named so (IsStandardInput)
-// reads on from where standard input stands, its read-ahead bytes first.
+// Opens the named file for reading. Standard input named so reads on from
+// where standard input stands, its read-ahead bytes first.
 void OpenForReading(TTextFile& F);
 // Creates the named file, or truncates it, for writing.
 void CreateForWriting(TTextFile& F);
@@ -69,8 +71,9 @@ bool AtEndOfText(TTextFile& F);
 // Reads the next line into Line (empty at the end) and skips its line end.
 void ReadLine(TTextFile& F, std::string& Line);
 
-// Writes that reach the end of the buffer; Write below takes the rest.
-void WriteThrough(TTextFile& F, const char* Data, std::size_t Size);
+// Writes Data through the buffer, sending each full 128-byte block to the
+// system: the writes that fill the buffer; Write below takes the rest.
+void WriteBlockByBlock(TTextFile& F, const char* Data, std::size_t Size);
 // Most writes are of a few bytes and leave the buffer short of full: those
 // are a copy and nothing else.
 inline void Write(TTextFile& F, const char* Data, std::size_t Size) {
@@ -78,7 +81,7 @@ inline void Write(TTextFile& F, const char* Data, std::size_t Size) {
     std::memcpy(F.Buffer + F.Pos, Data, Size);
     F.Pos += static_cast<std::uint32_t>(Size);
   } else {
-    WriteThrough(F, Data, Size);
+    WriteBlockByBlock(F, Data, Size);
   }
 }
 // Write for Data that is padded (see short_copy.h).
@@ -87,7 +90,7 @@ inline void WritePadded(TTextFile& F, const char* Data, std::size_t Size) {
     CopyPadded(F.Buffer + F.Pos, Data, Size);
     F.Pos += static_cast<std::uint32_t>(Size);
   } else {
-    WriteThrough(F, Data, Size);
+    WriteBlockByBlock(F, Data, Size);
   }
 }
 inline void Write(TTextFile& F, const std::string& Text) { Write(F, Text.data(), Text.size()); }
@@ -97,21 +100,6 @@ void WriteLineEnd(TTextFile& F);
 void FlushIfCharDevice(TTextFile& F);
 void Flush(TTextFile& F);
 
-// The failure report. Site is the fixed value that tells the failed test
-// apart in the report.
-[[noreturn]] void FailRun(const char* ClassName, const char* Message, std::uint32_t Site);
-[[noreturn]] void FailWithPendingError(std::uint32_t Site);
-inline void CheckPendingError(std::uint32_t Site) {
-  if (PendingError != 0) FailWithPendingError(Site);
-}
-
-// The report is formed without allocating, since it also tells of memory
-// that has run out.
-constexpr std::size_t kMaxReport = 1024;
-constexpr std::size_t kMaxMessage = 64;
-// The message the report gives for an error code, without the full stop.
-void ErrorMessage(os::TError Code, char (&Message)[kMaxMessage]);
-// Forms the report as written to standard error, before its closing empty
-// line, and returns its length.
-std::size_t FormatReport(const char* ClassName, const char* ModuleName, std::uint32_t Site,
-                         const char* Message, char (&Report)[kMaxReport]);
+// After a failure: what standard output still buffers is written out, and
+// what comes of it is ignored. The failure report comes after it.
+void WriteOutStandardOutput();

@@ -1,17 +1,14 @@
 // The fault hooks of the test-only program numtail_faulty, linked into it
-// and into nothing else. NUMTAIL_FAIL="N:E" makes the N-th system call that
-// the POSIX layer routes through its hook fail with errno E (counted from
-// 1); NUMTAIL_FAIL_ALLOC="N" makes the N-th memory allocation fail as if
-// memory had run out. Unset, the program runs as shipped.
+// and into nothing else. NUMTAIL_FAIL="N:E" makes the N-th system call of
+// posix_calls.h fail with errno E (counted from 1); NUMTAIL_FAIL_ALLOC="N"
+// makes the N-th memory allocation fail as if memory had run out. Unset, the
+// program runs as shipped.
+#include "fault_hooks.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-namespace os {
-// Declared by the POSIX layer when it is built with NUMTAIL_FAULT_INJECTION.
-bool InjectFault();
-}  // namespace os
 
 namespace {
 
@@ -48,7 +45,7 @@ bool InjectAllocationFault() {
 
 }  // namespace
 
-bool os::InjectFault() {
+bool InjectFault() {
   TFaultPlan& P = Plan();
   if (++P.Calls != P.FailCall) return false;
   errno = P.FailErrno;

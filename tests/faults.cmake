@@ -1,18 +1,14 @@
 # Failure paths: fault injection at every test site, real faults, hostile
 # inputs. Included by tests/CMakeLists.txt.
 
-# The test-only program: the same sources as numtail, with the fault seam of
-# the POSIX layer compiled in and the hooks behind it (fault_hooks.cpp, which
-# also replaces operator new). The shipped numtail carries neither.
-add_library(numtail_core_faulty STATIC
-  ${PROJECT_SOURCE_DIR}/src/UQueue.cpp
-  ${PROJECT_SOURCE_DIR}/src/rearrange.cpp
-  ${PROJECT_SOURCE_DIR}/src/textfile.cpp
-  ${PROJECT_SOURCE_DIR}/src/os_posix.cpp)
-target_include_directories(numtail_core_faulty PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_compile_definitions(numtail_core_faulty PRIVATE NUMTAIL_FAULT_INJECTION)
-add_executable(numtail_faulty ${PROJECT_SOURCE_DIR}/src/main.cpp fault_hooks.cpp)
-target_link_libraries(numtail_faulty PRIVATE numtail_core_faulty)
+# The test-only program: the sources of numtail, with the POSIX layer's
+# system calls taken from posix_calls_faulty.cpp, which can fail any one of
+# them, in place of src/posix_calls.cpp, and an operator new that can fail
+# (fault_hooks.cpp). The shipped numtail carries neither.
+add_executable(numtail_faulty
+  ${NUMTAIL_MAIN_SOURCE} ${NUMTAIL_CORE_SOURCES} ${NUMTAIL_OS_SOURCES}
+  posix_calls_faulty.cpp fault_hooks.cpp)
+target_include_directories(numtail_faulty PRIVATE ${PROJECT_SOURCE_DIR}/src)
 
 # ctest passes its own environment on, so a step can skip cases that cannot
 # work in its build (NUMTAIL_SKIP_RLIMIT_AS=1 under AddressSanitizer).

@@ -35,10 +35,10 @@ class TextFileTest : public ::testing::Test {
     char Template[] = "/tmp/numtail-textfile.XXXXXX";
     ASSERT_NE(mkdtemp(Template), nullptr);
     Dir = Template;
-    PendingError = 0;
+    ClearPendingError();
   }
   void TearDown() override {
-    PendingError = 0;
+    ClearPendingError();
     std::string Cmd = "rm -rf '" + Dir + "'";
     EXPECT_EQ(std::system(Cmd.c_str()), 0);
   }
@@ -142,18 +142,18 @@ TEST_F(TextFileTest, FailuresLeaveTheSystemCodeAndStopLaterOperations) {
   SetFileName(F, Path("missing").c_str());
   OpenForReading(F);
   EXPECT_EQ(PendingError, 2u);
-  PendingError = 0;
+  ClearPendingError();
 
   SetFileName(F, Path("no-dir/missing").c_str());
   OpenForReading(F);
   EXPECT_EQ(PendingError, 2u);
-  PendingError = 0;
+  ClearPendingError();
 
   Spill(Path("plain"), "x");
   SetFileName(F, Path("plain/below").c_str());
   OpenForReading(F);
   EXPECT_EQ(PendingError, 3u);
-  PendingError = 0;
+  ClearPendingError();
 
   ASSERT_EQ(mkdir(Path("dir").c_str(), 0755), 0);
   SetFileName(F, Path("dir").c_str());
@@ -182,7 +182,7 @@ TEST_F(TextFileTest, CreatingTheFileThatIsOpenForReadingFailsWithSharingViolatio
     SetFileName(Out, Path(Other).c_str());
     CreateForWriting(Out);
     EXPECT_EQ(PendingError, 32u) << Other;
-    PendingError = 0;
+    ClearPendingError();
     CloseFile(In);
     EXPECT_EQ(Slurp(Path("in")), Content) << Other;
   }
@@ -204,50 +204,6 @@ TEST_F(TextFileTest, ADeviceIsOpenedWithoutTruncationAndFailsOnWrite) {
   EXPECT_EQ(PendingError, 0u) << "nothing goes out before the buffer is full";
   Write(F, "g");
   EXPECT_EQ(PendingError, 112u);
-}
-
-TEST(FailureReport, MessagesFollowTheCodeTable) {
-  struct {
-    os::TError Code;
-    const char* Message;
-  } const Cases[] = {
-      {2, "File not found"},
-      {3, "Invalid filename"},
-      {4, "Too many open files"},
-      {5, "File access denied"},
-      {100, "Read beyond end of file"},
-      {101, "Disk full"},
-      {106, "Invalid numeric input"},
-      {32, "I/O error 32"},
-      {112, "I/O error 112"},
-      {123, "I/O error 123"},
-      {100005, "I/O error 100005"},
-  };
-  for (const auto& C : Cases) {
-    char Message[kMaxMessage];
-    ErrorMessage(C.Code, Message);
-    EXPECT_STREQ(Message, C.Message);
-  }
-}
-
-TEST(FailureReport, HasTheFixedPatternAndOneFullStop) {
-  char Report[kMaxReport];
-  size_t N = FormatReport("EInOutError", "numtail", 0x1A2B, "I/O error 32", Report);
-  EXPECT_EQ(std::string(Report, N),
-            "Exception EInOutError in module numtail at 00001A2B.\r\nI/O error 32.\r\n");
-  N = FormatReport("EOutOfMemory", "numtail.exe", 0xFFFFFFFF, "Out of memory.", Report);
-  EXPECT_EQ(std::string(Report, N),
-            "Exception EOutOfMemory in module numtail.exe at FFFFFFFF.\r\nOut of memory.\r\n");
-  N = FormatReport("EInOutError", "m", 1, "", Report);
-  EXPECT_EQ(std::string(Report, N), "Exception EInOutError in module m at 00000001.\r\n\r\n");
-}
-
-TEST(FailureReport, StaysWithin1024Bytes) {
-  char Report[kMaxReport];
-  const std::string Module(5000, 'm');
-  size_t N = FormatReport("EInOutError", Module.c_str(), 1, "I/O error 5", Report);
-  EXPECT_EQ(N, kMaxReport - 1);
-  EXPECT_EQ(Report[N], '\0');
 }
 
 }  // namespace

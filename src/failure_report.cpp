@@ -1,0 +1,45 @@
+#include "failure_report.h"
+
+#include <cstdio>
+#include <cstring>
+
+void ErrorMessage(os::TError Code, char (&Message)[kMaxMessage]) {
+  for (const TErrorMessage& Row : kErrorMessages) {
+    if (Row.Code == Code) {
+      std::snprintf(Message, sizeof Message, "%s", Row.Text);
+      return;
+    }
+  }
+  std::snprintf(Message, sizeof Message, "I/O error %u", static_cast<unsigned>(Code));
+}
+
+std::size_t FormatReport(const char* ClassName, const char* ModuleName, std::uint32_t Site,
+                         const char* Message, char (&Report)[kMaxReport]) {
+  std::size_t Length = std::strlen(Message);
+  const char* Stop = Length > 0 && Message[Length - 1] != '.' ? "." : "";
+  int N = std::snprintf(Report, sizeof Report, "Exception %s in module %s at %08X.\r\n%s%s\r\n",
+                        ClassName, ModuleName, static_cast<unsigned>(Site), Message, Stop);
+  if (N < 0) N = 0;
+  return static_cast<std::size_t>(N) < sizeof Report ? static_cast<std::size_t>(N)
+                                                     : sizeof Report - 1;
+}
+
+void FailRun(const char* ClassName, const char* Message, std::uint32_t Site) {
+  // Nothing that fails from here on can change the outcome.
+  WriteOutStandardOutput();
+  char Module[kMaxReport];
+  os::GetModuleName(Module, sizeof Module);
+  char Report[kMaxReport];
+  std::size_t Length = FormatReport(ClassName, Module, Site, Message, Report);
+  os::ToOemCharset(Report);
+  os::THandle Err = os::GetStdHandle(os::TStdStream::Error);
+  os::Write(Err, Report, static_cast<std::uint32_t>(Length));
+  os::Write(Err, "\r\n", 2);
+  os::EndProcess(1);
+}
+
+void FailWithPendingError(std::uint32_t Site) {
+  char Message[kMaxMessage];
+  ErrorMessage(PendingError, Message);
+  FailRun("EInOutError", Message, Site);
+}

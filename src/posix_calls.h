@@ -1,0 +1,28 @@
+// The system calls of the POSIX layer whose failure becomes an error code of
+// the run. The layer makes them only through these functions, so that the
+// test-only program can link a copy of this file's functions that fails any
+// one of them on request (tests/posix_calls_faulty.cpp); numtail links the
+// plain calls of posix_calls.cpp. The layer's other calls ask a question
+// (stat, fstat, isatty, readlink) whose failure only steers a choice, or
+// clean up after a failure with their own result ignored.
+#pragma once
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace sys {
+
+int Open(const char* Name, int Flags, mode_t Mode);
+int Fstat(int Fd, struct stat* St);
+int Flock(int Fd, int Operation);
+int TruncateToEmpty(int Fd);
+// A copy of Fd, closed on exec.
+int Duplicate(int Fd);
+ssize_t Read(int Fd, void* Buffer, size_t Size);
+ssize_t Write(int Fd, const void* Buffer, size_t Size);
+// Waits, without a time limit, for the one descriptor of Fd.
+int Poll(pollfd* Fd);
+int Close(int Fd);
+
+}  // namespace sys

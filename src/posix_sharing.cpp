@@ -1,0 +1,156 @@
+#include "posix_sharing.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <initializer_list>
+
+#include "posix_calls.h"
+#include "posix_errors.h"
+
+namespace os {
+namespace {
+
+// A file this process holds: at most the two standard streams that write,
+// the input and "output.txt".
+struct THeldFile {
+  int Fd;
+  dev_t Device;
+  ino_t Inode;
+  bool Writing;
+  // With standard input named as the input, Fd reads through standard
+  // input's own open file, and LockFd is the file as opened by its name,
+  // which carries the lock; otherwise -1.
+  int LockFd;
+};
+THeldFile HeldFiles[8];
+int HeldFileCount = 0;
+
+bool SameFile(const struct stat& A, const struct stat& B) {
+  return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
+}
+
+bool ConflictsWithHeldFile(const struct stat& St, bool Writing) {
+  for (int I = 0; I < HeldFileCount; ++I) {
+    const THeldFile& F = HeldFiles[I];
+    if (St.st_dev == F.Device && St.st_ino == F.Inode && (Writing || F.Writing)) return true;
+  }
+  return false;
+}
+
+void Hold(int Fd, const struct stat& St, bool Writing, int LockFd) {
+  if (HeldFileCount < static_cast<int>(sizeof HeldFiles / sizeof HeldFiles[0]))
+    HeldFiles[HeldFileCount++] = THeldFile{Fd, St.st_dev, St.st_ino, Writing, LockFd};
+}
+
+// Standard output and standard error write the files they were given for
+// the whole run; they are held from the first open on. A stream that is
+// missing, or a character device, holds nothing.
+void HoldStandardStreams() {
+  static bool Held = false;
+  if (Held) return;
+  Held = true;
+  for (int Fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat St;
+    if (fstat(Fd, &St) == 0 && !S_ISCHR(St.st_mode)) Hold(Fd, St, true, -1);
+  }
+}
+
+// The lock against other processes, taken without waiting.
+TError LockAgainstOthers(int Fd, bool Writing) {
+  for (;;) {
+    if (sys::Flock(Fd, (Writing ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return 0;
+    if (errno == EWOULDBLOCK) return kSharingViolation;
+    // Any other refusal (ENOLCK, EOPNOTSUPP, EINVAL, ...) is a file system
+    // without locks: the run goes on under the in-process rule alone.
+    if (errno != EINTR) return 0;
+  }
+}
+
+bool IsStandardInputFile(const struct stat& St) {
+  struct stat In;
+  return fstat(STDIN_FILENO, &In) == 0 && SameFile(St, In);
+}
+
+bool NobodyMayWrite(const struct stat& St) {
+  return S_ISREG(St.st_mode) && (St.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The checks and the lock of a file just opened, in the order the rule
+// gives them. Before: "output.txt" as it stood before the open, when it was
+// there; nullptr otherwise.
+TError CheckAndLock(int Fd, bool Writing, const struct stat* Before, struct stat& St) {
+  if (sys::Fstat(Fd, &St) != 0) return WindowsErrorCode(errno);
+  if (Before != nullptr && SameFile(St, *Before) && NobodyMayWrite(St)) return kAccessDenied;
+  if (ConflictsWithHeldFile(St, Writing)) return kSharingViolation;
+  const bool Regular = S_ISREG(St.st_mode);
+  if (Regular || S_ISFIFO(St.st_mode))
+    if (TError Code = LockAgainstOthers(Fd, Writing)) return Code;
+  if (Writing && Regular && sys::TruncateToEmpty(Fd) != 0) return WindowsErrorCode(errno);
+  return 0;
+}
+
+}  // namespace
+
+// A FIFO opened for reading waits for its writer, as every reader of a pipe
+// does. Standard input's own open file knows where standard input stands (a
+// file opened anew by its name would start at its beginning); its flags are
+// standard input's and are left as they are.
+TError OpenHeldForReading(const char* Name, int& Fd, bool& ThroughStandardInput) {
+  HoldStandardStreams();
+  const int Opened = sys::Open(Name, O_RDONLY | O_NOCTTY | O_CLOEXEC, 0);
+  if (Opened < 0) return WindowsErrorCode(errno);
+  struct stat St;
+  TError Code = CheckAndLock(Opened, false, nullptr, St);
+  int ReadFd = Opened;
+  if (Code == 0 && IsStandardInputFile(St)) {
+    ReadFd = sys::Duplicate(STDIN_FILENO);
+    if (ReadFd < 0) Code = WindowsErrorCode(errno);
+  }
+  if (Code != 0) {
+    close(Opened);
+    return Code;
+  }
+  ThroughStandardInput = ReadFd != Opened;
+  Hold(ReadFd, St, false, ThroughStandardInput ? Opened : -1);
+  Fd = ReadFd;
+  return 0;
+}
+
+// A FIFO opened for writing does not wait for a reader (with none the open
+// fails), and the descriptor then goes back to blocking I/O. Nothing is
+// truncated before every check has passed.
+TError CreateHeldForWriting(const char* Name, int& Fd) {
+  HoldStandardStreams();
+  // Whether "output.txt" was there before the open, which may create it: a
+  // file created now under a umask that leaves no write bit is not the
+  // read-only file of the rule.
+  struct stat Before;
+  const bool Existed = stat(Name, &Before) == 0;
+  const int Opened = sys::Open(Name, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (Opened < 0) return WindowsErrorCode(errno);
+  struct stat St;
+  if (TError Code = CheckAndLock(Opened, true, Existed ? &Before : nullptr, St)) {
+    close(Opened);
+    return Code;
+  }
+  fcntl(Opened, F_SETFL, fcntl(Opened, F_GETFL) & ~O_NONBLOCK);
+  Hold(Opened, St, true, -1);
+  Fd = Opened;
+  return 0;
+}
+
+void LetGo(int Fd) {
+  for (int I = 0; I < HeldFileCount; ++I) {
+    if (HeldFiles[I].Fd != Fd) continue;
+    // The descriptor that only carries the lock: closing it lets the lock go.
+    if (HeldFiles[I].LockFd >= 0) close(HeldFiles[I].LockFd);
+    HeldFiles[I] = HeldFiles[--HeldFileCount];
+    return;
+  }
+}
+
+}  // namespace os

@@ -1,0 +1,29 @@
+// The system calls of posix_calls.h for the test-only program numtail_faulty:
+// each is counted, and the one the fault plan names fails with its errno
+// instead of being made.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "fault_hooks.h"
+#include "posix_calls.h"
+
+namespace sys {
+
+int Open(const char* Name, int Flags, mode_t Mode) {
+  return InjectFault() ? -1 : open(Name, Flags, Mode);
+}
+int Fstat(int Fd, struct stat* St) { return InjectFault() ? -1 : fstat(Fd, St); }
+int Flock(int Fd, int Operation) { return InjectFault() ? -1 : flock(Fd, Operation); }
+int TruncateToEmpty(int Fd) { return InjectFault() ? -1 : ftruncate(Fd, 0); }
+int Duplicate(int Fd) { return InjectFault() ? -1 : fcntl(Fd, F_DUPFD_CLOEXEC, 0); }
+ssize_t Read(int Fd, void* Buffer, size_t Size) {
+  return InjectFault() ? -1 : read(Fd, Buffer, Size);
+}
+ssize_t Write(int Fd, const void* Buffer, size_t Size) {
+  return InjectFault() ? -1 : write(Fd, Buffer, Size);
+}
+int Poll(pollfd* Fd) { return InjectFault() ? -1 : poll(Fd, 1, -1); }
+int Close(int Fd) { return InjectFault() ? -1 : close(Fd); }
+
+}  // namespace sys
