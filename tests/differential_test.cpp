@@ -6,16 +6,16 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 
 namespace {
 
-// Runs the program that Command starts; the harness takes it from
-// NUMTAIL_CMD.
-TRunResult RunWith(const std::string& Command, const std::string& Dir, const std::string& Stdin) {
-  setenv("NUMTAIL_CMD", Command.c_str(), 1);
-  return RunNumtail(Dir, {.Stdin = Stdin});
+// Runs the program that Command starts.
+TRunResult RunWith(const std::vector<std::string>& Command, const std::string& Dir,
+                   const std::string& Stdin) {
+  return RunNumtail(Dir, {.Stdin = Stdin, .Command = Command});
 }
 
 // A line of words, numbers and the bytes that have a meaning of their own.
@@ -89,12 +89,11 @@ class DifferentialRun : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* Native = std::getenv("NUMTAIL_NATIVE_CMD");
-    const char* Windows = std::getenv("NUMTAIL_CMD");
-    if (!IsWindowsBuild() || Native == nullptr || Windows == nullptr) {
+    if (!IsWindowsBuild() || Native == nullptr) {
       GTEST_SKIP() << "needs NUMTAIL_CMD for the Windows build and NUMTAIL_NATIVE_CMD";
     }
-    NativeCmd = Native;
-    WindowsCmd = Windows;
+    NativeCmd = SplitCommand(Native);
+    WindowsCmd = NumtailCommand();
   }
   void ExpectSameRun(const std::string& Input, const std::string& Typed) {
     TTempDir NativeDir, WindowsDir;
@@ -111,8 +110,8 @@ class DifferentialRun : public ::testing::Test {
     }
     EXPECT_EQ(WindowsDir.Get("in.txt"), Input);
   }
-  std::string NativeCmd;
-  std::string WindowsCmd;
+  std::vector<std::string> NativeCmd;
+  std::vector<std::string> WindowsCmd;
 };
 
 constexpr int kFilesPerSeed = 12;

@@ -9,23 +9,7 @@
 
 namespace {
 
-const std::string kLineEnd = "\r\n";
 const std::string kUntouched = "an earlier output.txt, which a refusal must not touch\r\n";
-
-// The module name in the report is the executable's file name.
-std::string ExpectedModule() {
-  std::string Exe = NumtailCommand().back();
-  return Exe.substr(Exe.find_last_of("/\\") + 1);
-}
-
-void ExpectReport(const TRunResult& R, const std::string& Message) {
-  EXPECT_EQ(R.ExitStatus, 1);
-  TReport Report = ParseReport(R.Stderr);
-  ASSERT_TRUE(Report.WellFormed) << "stderr: " << R.Stderr;
-  EXPECT_EQ(Report.ClassName, "EInOutError");
-  EXPECT_EQ(Report.Module, ExpectedModule());
-  EXPECT_EQ(Report.Message, Message);
-}
 
 struct TRefusalCase {
   const char* What;
@@ -58,7 +42,7 @@ TEST(Refusal, EmptyOrMissingNamesAreRefusedAndTouchNothing) {
     ASSERT_EQ(mkdir(D.Path("subdir").c_str(), 0755), 0);
     TRunResult R = RunNumtail(D.Dir, {.Stdin = C.Typed});
     EXPECT_EQ(R.ExitStatus, 0);
-    EXPECT_EQ(R.Stdout, kPrompt + *C.Reply + kLineEnd);
+    EXPECT_EQ(R.Stdout, kPrompt + *C.Reply + kCrLf);
     EXPECT_EQ(R.Stderr, "");
     EXPECT_EQ(D.Get("output.txt"), kUntouched);
     EXPECT_EQ(D.Get("data.txt"), "1 a\n");
@@ -139,7 +123,7 @@ TEST(Failure, NamingTheOutputFileItselfFailsAndKeepsIt) {
     const std::string Content = "1 a\r\n2 b\r\n";
     D.Put("output.txt", Content);
     TRunResult R = RunNumtail(D.Dir, {.Stdin = Typed});
-    ExpectReport(R, "I/O error 32.");
+    ExpectFailureReport(R, kSiteCreateOutput, "I/O error 32");
     EXPECT_EQ(R.Stdout, kPrompt);
     EXPECT_EQ(D.Get("output.txt"), Content);
   }
@@ -150,20 +134,22 @@ TEST(Failure, AnOutputDirectoryIsAccessDenied) {
   D.Put("in.txt", "1 a\n");
   ASSERT_EQ(mkdir(D.Path("output.txt").c_str(), 0755), 0);
   TRunResult R = RunNumtail(D.Dir, {.Stdin = "in.txt\n"});
-  ExpectReport(R, "File access denied.");
+  ExpectFailureReport(R, kSiteCreateOutput, "File access denied");
   EXPECT_EQ(R.Stdout, kPrompt);
   EXPECT_EQ(D.Get("in.txt"), "1 a\n");
 }
 
-// Each failure site has a fixed value: the same failure twice gives the
-// same report.
-TEST(Failure, TheReportIsTheSameEveryTime) {
-  TTempDir D;
-  D.Put("output.txt", "x");
-  TRunResult First = RunNumtail(D.Dir, {.Stdin = "output.txt\n"});
-  TRunResult Second = RunNumtail(D.Dir, {.Stdin = "output.txt\n"});
-  EXPECT_EQ(First.Stderr, Second.Stderr);
-  EXPECT_TRUE(ParseReport(First.Stderr).WellFormed);
+// Each failure site has a fixed value, the one the program's header gives
+// it, not one that moves with the load address: the same failure in two runs
+// gives the same exact report, with that value.
+TEST(Failure, TheReportNamesTheFixedValueOfItsSite) {
+  for (int Run = 1; Run <= 2; ++Run) {
+    SCOPED_TRACE("run " + std::to_string(Run));
+    TTempDir D;
+    D.Put("output.txt", "x");
+    ExpectFailureReport(RunNumtail(D.Dir, {.Stdin = "output.txt\n"}), kSiteCreateOutput,
+                        "I/O error 32");
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -31,18 +32,6 @@ namespace {
 
 const std::string kOldOutput = "old output.txt\r\n";
 const std::string kInputName = "in.txt";
-
-std::string ModuleName() {
-  std::string Program = NumtailCommand().front();
-  return Program.substr(Program.rfind('/') + 1);
-}
-
-std::string Report(const char* ClassName, std::uint32_t Site, const std::string& Message) {
-  char Head[512];
-  std::snprintf(Head, sizeof Head, "Exception %s in module %s at %08X.\r\n", ClassName,
-                ModuleName().c_str(), static_cast<unsigned>(Site));
-  return Head + Message + ".\r\n\r\n";
-}
 
 // One system call of a run and what the run leaves behind when it fails.
 struct TCall {
@@ -263,9 +252,7 @@ TEST_P(FailEachCall, GivesTheReportOfItsSite) {
         if (HasFailure()) return;
         continue;
       }
-      EXPECT_EQ(R.Signal, 0);
-      EXPECT_EQ(R.ExitStatus, 1);
-      EXPECT_EQ(R.Stderr, Report("EInOutError", C.Site, Code.Message));
+      ExpectFailureReport(R, C.Site, Code.Message);
       if (P.StdoutPath.empty()) {
         EXPECT_EQ(R.Stdout, C.Stdout);
       }
@@ -329,8 +316,7 @@ TEST(FaultCodes, EachErrnoGivesItsMessage) {
     SCOPED_TRACE("errno " + std::to_string(Code.Errno));
     TFixture F;
     TRunResult R = RunPlan(F, NormalPlan(false), "NUMTAIL_FAIL=1:" + std::to_string(Code.Errno));
-    EXPECT_EQ(R.ExitStatus, 1);
-    EXPECT_EQ(R.Stderr, Report("EInOutError", kSitePromptFlush, Code.Message));
+    ExpectFailureReport(R, kSitePromptFlush, Code.Message);
     EXPECT_EQ(R.Stdout, "");
     EXPECT_EQ(F.Dir.Get("output.txt"), kOldOutput);
   }
@@ -374,8 +360,7 @@ TEST(FaultLocks, HeldByAnotherIsASharingViolationRefusedGoesOn) {
       TFixture F;
       TRunResult R =
           RunPlan(F, P, "NUMTAIL_FAIL=" + std::to_string(N) + ":" + std::to_string(EWOULDBLOCK));
-      EXPECT_EQ(R.ExitStatus, 1);
-      EXPECT_EQ(R.Stderr, Report("EInOutError", C.Site, "I/O error 32"));
+      ExpectFailureReport(R, C.Site, "I/O error 32");
       EXPECT_EQ(R.Stdout, kPrompt);
       EXPECT_EQ(F.Dir.Get("output.txt"), kOldOutput);
       ExpectUntouchedInput(F);
@@ -393,8 +378,7 @@ TEST(FaultLocks, HeldByAnotherIsASharingViolationRefusedGoesOn) {
       F.Dir.Dir, {.Stdin = "output.txt\n",
                   .ExtraEnv = {"NUMTAIL_FAIL=" + std::to_string(CallNumber(P, "lock input")) + ":" +
                                std::to_string(ENOLCK)}});
-  EXPECT_EQ(R.ExitStatus, 1);
-  EXPECT_EQ(R.Stderr, Report("EInOutError", kSiteCreateOutput, "I/O error 32"));
+  ExpectFailureReport(R, kSiteCreateOutput, "I/O error 32");
   EXPECT_EQ(F.Dir.Get("output.txt"), kOldOutput);
 }
 
@@ -409,8 +393,7 @@ TEST(FaultStandardInput, TheCopyOfStandardInputFailsAtTheOpen) {
     TFixture F;
     TRunResult R = RunNumtail(
         F.Dir.Dir, {.Stdin = Stdin, .ExtraEnv = {"NUMTAIL_FAIL=6:" + std::to_string(EMFILE)}});
-    EXPECT_EQ(R.ExitStatus, 1);
-    EXPECT_EQ(R.Stderr, Report("EInOutError", kSiteOpenInput, "Too many open files"));
+    ExpectFailureReport(R, kSiteOpenInput, "Too many open files");
     EXPECT_EQ(F.Dir.Get("output.txt"), kOldOutput);
   }
   {
@@ -469,9 +452,7 @@ TEST(FaultAllocation, EachAllocationGivesTheMemoryReport) {
       ExpectNormalEnd(F, P, R);
       break;
     }
-    EXPECT_EQ(R.Signal, 0);
-    EXPECT_EQ(R.ExitStatus, 1);
-    EXPECT_EQ(R.Stderr, Report("EOutOfMemory", kSiteOutOfMemory, "Out of memory"));
+    ExpectFailureReport(R, kSiteOutOfMemory, "Out of memory", "EOutOfMemory");
     EXPECT_TRUE(R.Stdout == kPrompt || R.Stdout == kPrompt + kPassBegins) << R.Stdout;
     FailedInPass = FailedInPass || R.Stdout == kPrompt + kPassBegins;
     const std::string Out = F.Dir.Get("output.txt");
@@ -488,8 +469,9 @@ TEST(FaultAllocation, EachAllocationGivesTheMemoryReport) {
 }
 
 // The fault plans between them reach every test site, and the sites are
-// those of the one header that declares them, each with a value of its own;
-// no other source declares a site of its own.
+// those of the one header that declares them, each with a value of its own
+// and named at exactly one place of the program's sources, so that a report
+// tells its test apart; no other source declares a site of its own.
 TEST(FaultSites, EverySiteIsReachedAndUnique) {
   const std::string Root = NUMTAIL_SOURCE_DIR;
   static const std::regex Pattern("constexpr std::uint32_t (kSite\\w+) = 0x([0-9A-Fa-f]+);");
@@ -502,9 +484,17 @@ TEST(FaultSites, EverySiteIsReachedAndUnique) {
   };
   const std::map<std::string, std::uint32_t> Declared = DeclaredIn("/src/failure_sites.h");
   ASSERT_FALSE(Declared.empty());
-  EXPECT_EQ(Declared.at("kSiteWriteWord"), kSiteWriteWord);
-  for (const char* Source : {"/src/main.cpp", "/src/rearrange.cpp"})
-    EXPECT_TRUE(DeclaredIn(Source).empty()) << Source;
+  static const std::regex Named("\\bkSite\\w+");
+  std::map<std::string, int> Uses;
+  for (const auto& Entry : std::filesystem::directory_iterator(Root + "/src")) {
+    if (Entry.path().filename() == "failure_sites.h") continue;
+    const std::string Text = ReadFileBytes(Entry.path().string());
+    EXPECT_TRUE(DeclaredIn(("/src/" + Entry.path().filename().string()).c_str()).empty())
+        << Entry.path();
+    for (std::sregex_iterator I(Text.begin(), Text.end(), Named), E; I != E; ++I) ++Uses[I->str()];
+  }
+  for (const auto& [Name, Count] : Uses) EXPECT_TRUE(Declared.count(Name)) << Name;
+  for (const auto& [Name, Value] : Declared) EXPECT_EQ(Uses[Name], 1) << Name;
   std::set<std::uint32_t> Values;
   for (const auto& [Name, Value] : Declared)
     EXPECT_TRUE(Values.insert(Value).second) << Name << " shares its value";
@@ -522,13 +512,11 @@ TEST(FaultSeam, ShippedProgramIgnoresIt) {
   const std::string Binary = ReadFileBytes(Shipped);
   EXPECT_EQ(Binary.find("NUMTAIL_FAIL"), std::string::npos);
 
-  const std::string Faulty = std::getenv("NUMTAIL_CMD");
-  setenv("NUMTAIL_CMD", Shipped, 1);
   const TPlan P = NormalPlan(false);
   TFixture F;
-  TRunResult R = RunNumtail(
-      F.Dir.Dir, {.Stdin = P.Stdin, .ExtraEnv = {"NUMTAIL_FAIL=1:5", "NUMTAIL_FAIL_ALLOC=1"}});
-  setenv("NUMTAIL_CMD", Faulty.c_str(), 1);
+  TRunResult R = RunNumtail(F.Dir.Dir, {.Stdin = P.Stdin,
+                                        .ExtraEnv = {"NUMTAIL_FAIL=1:5", "NUMTAIL_FAIL_ALLOC=1"},
+                                        .Command = {Shipped}});
   ExpectNormalEnd(F, P, R);
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,11 +12,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -24,6 +25,8 @@
 #endif
 
 extern char** environ;
+
+const std::string kCrLf = "\r\n";
 
 const std::string kPrompt =
     "\xC2\xE2\xE5\xE4\xE8\xF2\xE5\x20\xE8\xEC\xFF\x20\xF2\xE5\xEA\xF1\xF2\xEE\xE2\xEE\xE3\xEE"
@@ -36,14 +39,17 @@ const std::string kPassBegins =
     "\xD2\xE5\xEA\xF1\xF2\xEE\xE2\xFB\xE9\x20\xF4\xE0\xE9\xEB\x20\xEE\xF2\xEA\xF0\xFB\xF2\x2C"
     "\x20\xEE\xE1\xF0\xE0\xE1\xEE\xF2\xEA\xE0\x2E\x2E\x2E\x20";
 
+std::vector<std::string> SplitCommand(const std::string& Line) {
+  std::vector<std::string> Words;
+  std::istringstream In(Line);
+  for (std::string W; In >> W;) Words.push_back(W);
+  if (Words.empty()) throw std::runtime_error("the command \"" + Line + "\" names no program");
+  return Words;
+}
+
 std::vector<std::string> NumtailCommand() {
   const char* Env = std::getenv("NUMTAIL_CMD");
-  std::string Cmd = Env != nullptr && *Env != '\0' ? Env : NUMTAIL_DEFAULT_CMD;
-  std::vector<std::string> Words;
-  std::istringstream In(Cmd);
-  for (std::string W; In >> W;) Words.push_back(W);
-  if (Words.empty()) throw std::runtime_error("NUMTAIL_CMD names no program");
-  return Words;
+  return SplitCommand(Env != nullptr && *Env != '\0' ? Env : NUMTAIL_DEFAULT_CMD);
 }
 
 bool IsWindowsBuild() {
@@ -363,16 +369,24 @@ void WriteFileBytes(const std::string& Path, const std::string& Bytes) {
   if (!F) throw std::runtime_error("cannot write " + Path);
 }
 
-TReport ParseReport(const std::string& Stderr) {
-  static const std::regex Pattern(
-      "Exception (\\w+) in module ([^\\r\\n]*) at ([0-9A-F]{8})\\.\\r\\n([^\\r\\n]*)\\r\\n\\r\\n");
-  TReport R;
-  std::smatch M;
-  if (!std::regex_match(Stderr, M, Pattern)) return R;
-  R.WellFormed = true;
-  R.ClassName = M[1];
-  R.Module = M[2];
-  R.Site = M[3];
-  R.Message = M[4];
-  return R;
+std::string ModuleName(const std::vector<std::string>& Command) {
+  const std::string& Program = Command.back();
+  return Program.substr(Program.find_last_of("/\\") + 1);
+}
+
+std::string FailureReport(std::uint32_t Site, const std::string& Message,
+                          const std::string& ClassName, const std::string& Module) {
+  char Hex[16];
+  std::snprintf(Hex, sizeof Hex, "%08X", static_cast<unsigned>(Site));
+  const bool AddStop = !Message.empty() && Message.back() != '.';
+  return "Exception " + ClassName + " in module " + Module + " at " + Hex + "." + kCrLf + Message +
+         (AddStop ? "." : "") + kCrLf + kCrLf;
+}
+
+void ExpectFailureReport(const TRunResult& R, std::uint32_t Site, const std::string& Message,
+                         const std::string& ClassName, const std::string& Module) {
+  EXPECT_FALSE(R.TimedOut);
+  EXPECT_EQ(R.Signal, 0);
+  EXPECT_EQ(R.ExitStatus, 1);
+  EXPECT_EQ(R.Stderr, FailureReport(Site, Message, ClassName, Module));
 }

@@ -7,9 +7,12 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "failure_sites.h"
 
 struct TRunOptions {
   std::string Stdin;               // bytes fed to standard input
@@ -38,6 +41,9 @@ struct TRunResult {
   bool TimedOut = false;
   bool StdinStillNonBlocking = false;  // with NonBlockingStdin: its flag as the run left it
 };
+
+// The words of a command line given as one string, split at blanks.
+std::vector<std::string> SplitCommand(const std::string& Line);
 
 // The command that starts the program under test.
 std::vector<std::string> NumtailCommand();
@@ -112,13 +118,23 @@ extern const std::string kEmptyName;   // "Имя файла пусто"
 extern const std::string kNoSuchFile;  // "Такого файла не существует!"
 extern const std::string kPassBegins;  // "Текстовый файл открыт, обработка... "
 
-// The first line of a failure report up to the site value, and the site
-// value and message parsed out of a whole report.
-struct TReport {
-  bool WellFormed = false;
-  std::string ClassName;
-  std::string Module;
-  std::string Site;  // eight hexadecimal digits
-  std::string Message;
-};
-TReport ParseReport(const std::string& Stderr);
+// The line end the program writes: CR LF.
+extern const std::string kCrLf;
+
+// The module name a failure report gives: the file name, without its
+// directory, of the program that Command starts (its last word; the Windows
+// build under Wine is named by a Linux path or a Windows one).
+std::string ModuleName(const std::vector<std::string>& Command = NumtailCommand());
+
+// The failure report as written to standard error, closing empty line
+// included: Site is a value of failure_sites.h, and Message the message
+// table's, to which the report adds a full stop when it has none.
+std::string FailureReport(std::uint32_t Site, const std::string& Message,
+                          const std::string& ClassName = "EInOutError",
+                          const std::string& Module = ModuleName());
+
+// The run ended with exactly that report and status 1: no signal, no
+// time-out, nothing else on standard error.
+void ExpectFailureReport(const TRunResult& R, std::uint32_t Site, const std::string& Message,
+                         const std::string& ClassName = "EInOutError",
+                         const std::string& Module = ModuleName());

@@ -15,8 +15,6 @@
 
 namespace {
 
-const std::string kCrLf = "\r\n";
-
 struct TPassCase {
   const char* Name;
   std::string Input;
@@ -258,10 +256,7 @@ TEST(HostileNames, Fifo) {
     D.Put("in.txt", "a 1\n");
     ASSERT_EQ(mkfifo(D.Path("output.txt").c_str(), 0644), 0);
     TRunResult R = RunNumtail(D.Dir, {.Stdin = "in.txt\n", .TimeoutSeconds = 10});
-    EXPECT_FALSE(R.TimedOut);
-    EXPECT_EQ(R.ExitStatus, 1);
-    EXPECT_EQ(ParseReport(R.Stderr).Site, "00002BA8");
-    EXPECT_EQ(ParseReport(R.Stderr).Message, "I/O error 233.");
+    ExpectFailureReport(R, kSiteCreateOutput, "I/O error 233");
     struct stat St;
     ASSERT_EQ(lstat(D.Path("output.txt").c_str(), &St), 0);
     EXPECT_TRUE(S_ISFIFO(St.st_mode));

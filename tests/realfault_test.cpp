@@ -15,27 +15,6 @@
 
 namespace {
 
-std::string ModuleName() {
-  std::string Program = NumtailCommand().front();
-  return Program.substr(Program.rfind('/') + 1);
-}
-
-std::string Report(const char* ClassName, const char* Site, const std::string& Message) {
-  return std::string("Exception ") + ClassName + " in module " + ModuleName() + " at " + Site +
-         ".\r\n" + Message + ".\r\n\r\n";
-}
-
-std::string IoReport(const char* Site, const std::string& Message) {
-  return Report("EInOutError", Site, Message);
-}
-
-void ExpectFailure(const TRunResult& R, const std::string& Stderr) {
-  EXPECT_FALSE(R.TimedOut);
-  EXPECT_EQ(R.Signal, 0);
-  EXPECT_EQ(R.ExitStatus, 1);
-  EXPECT_EQ(R.Stderr, Stderr);
-}
-
 const std::string kName = "in.txt\n";
 
 class RealFault : public ::testing::Test {
@@ -50,7 +29,7 @@ TEST_F(RealFault, FullDiskFailsAtTheFirstBlock) {
   struct TCase {
     const char* Name;
     std::string Input;
-    const char* Site;
+    std::uint32_t Site;
   };
   // A small output goes out only at the close. A large one fails with the
   // first 128 bytes, which end inside the first, leading, word: the rest of
@@ -58,8 +37,8 @@ TEST_F(RealFault, FullDiskFailsAtTheFirstBlock) {
   std::string Large = std::string(200, 'w') + " 1\n";
   for (int I = 0; I < 1000000; ++I) Large += "a 12 bc 3 d\n";
   const TCase Cases[] = {
-      {"small", "a 1 b\n", "00002C5C"},
-      {"large", Large, "00001A14"},
+      {"small", "a 1 b\n", kSiteCloseOutput},
+      {"large", Large, kSiteWriteWord},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -67,7 +46,7 @@ TEST_F(RealFault, FullDiskFailsAtTheFirstBlock) {
     D.Put("in.txt", C.Input);
     ASSERT_EQ(symlink("/dev/full", D.Path("output.txt").c_str()), 0);
     TRunResult R = RunNumtail(D.Dir, {.Stdin = kName, .TimeoutSeconds = 20});
-    ExpectFailure(R, IoReport(C.Site, "I/O error 112"));
+    ExpectFailureReport(R, C.Site, "I/O error 112");
     EXPECT_EQ(R.Stdout, kPrompt + kPassBegins);
     EXPECT_TRUE(D.Get("in.txt") == C.Input);
   }
@@ -80,7 +59,7 @@ TEST_F(RealFault, StandardOutputFails) {
     TTempDir D;
     D.Put("in.txt", "a 1\n");
     TRunResult R = RunNumtail(D.Dir, {.Stdin = kName, .StdoutPath = "/dev/full"});
-    ExpectFailure(R, IoReport("00002B10", "I/O error 112"));
+    ExpectFailureReport(R, kSitePrompt, "I/O error 112");
     EXPECT_FALSE(D.Exists("output.txt"));
   }
   {
@@ -88,7 +67,7 @@ TEST_F(RealFault, StandardOutputFails) {
     TTempDir D;
     D.Put("in.txt", "a 1\n");
     TRunResult R = RunNumtail(D.Dir, {.Stdin = kName, .CloseStdoutReader = true});
-    ExpectFailure(R, IoReport("00002B24", "I/O error 232"));
+    ExpectFailureReport(R, kSitePromptFlush, "I/O error 232");
     EXPECT_FALSE(D.Exists("output.txt"));
   }
 }
@@ -98,70 +77,83 @@ TEST_F(RealFault, NoStandardInput) {
   TTempDir D;
   D.Put("output.txt", "keep\r\n");
   TRunResult R = RunNumtail(D.Dir, {.CloseStdin = true});
-  ExpectFailure(R, IoReport("00002B3C", "I/O error 6"));
+  ExpectFailureReport(R, kSiteReadName, "I/O error 6");
   EXPECT_EQ(R.Stdout, kPrompt);
   EXPECT_EQ(D.Get("output.txt"), "keep\r\n");
 }
 
-// Permissions, checked by an unprivileged user: as root the child drops to
-// "nobody", otherwise it runs as the current user.
-class Permissions : public RealFault {
- protected:
-  void SetUp() override {
-    RealFault::SetUp();
-    if (IsSkipped()) return;
-    if (geteuid() != 0) return;
-    const passwd* Nobody = getpwnam("nobody");
-    if (Nobody == nullptr || Nobody->pw_uid == 0) GTEST_SKIP() << "no unprivileged user";
-    Options.RunAsUser = Nobody->pw_uid;
-    Options.RunAsGroup = Nobody->pw_gid;
-    // The program itself must be reachable for that user.
-    TTempDir Probe;
-    TRunResult R =
-        RunNumtail(Probe.Dir, {.RunAsUser = Options.RunAsUser, .RunAsGroup = Options.RunAsGroup});
-    if (R.ExitStatus != 0) GTEST_SKIP() << "the program cannot run as nobody";
+// An unprivileged user for the runs that test permissions, which root
+// passes: as root the child drops to "nobody", otherwise it runs as the
+// current user. False, with the reason, when there is no such user.
+bool UnprivilegedUser(TRunOptions& Options, std::string& Why) {
+  if (geteuid() != 0) return true;
+  const passwd* Nobody = getpwnam("nobody");
+  if (Nobody == nullptr || Nobody->pw_uid == 0) {
+    Why = "no unprivileged user";
+    return false;
   }
-  TRunOptions Options{.Stdin = kName};
-};
-
-TEST_F(Permissions, UnreadableInput) {
-  TTempDir D;
-  D.Put("in.txt", "a 1\n");
-  D.Put("output.txt", "keep\r\n");
-  ASSERT_EQ(chmod(D.Path("in.txt").c_str(), 0200), 0);
-  ASSERT_EQ(chmod(D.Path("output.txt").c_str(), 0666), 0);
-  TRunResult R = RunNumtail(D.Dir, Options);
-  ExpectFailure(R, IoReport("00002B90", "File access denied"));
-  EXPECT_EQ(R.Stdout, kPrompt);
-  EXPECT_EQ(D.Get("output.txt"), "keep\r\n");
-  EXPECT_EQ(D.Get("in.txt"), "a 1\n");
+  Options.RunAsUser = Nobody->pw_uid;
+  Options.RunAsGroup = Nobody->pw_gid;
+  // The program itself must be reachable for that user.
+  TTempDir Probe;
+  TRunResult R =
+      RunNumtail(Probe.Dir, {.RunAsUser = Options.RunAsUser, .RunAsGroup = Options.RunAsGroup});
+  if (R.ExitStatus == 0) return true;
+  Why = "the program cannot run as nobody";
+  return false;
 }
 
-TEST_F(Permissions, ReadOnlyOutput) {
-  TTempDir D;
-  D.Put("in.txt", "a 1\n");
-  D.Put("output.txt", "keep\r\n");
-  ASSERT_EQ(chmod(D.Path("output.txt").c_str(), 0444), 0);
-  TRunResult R = RunNumtail(D.Dir, Options);
-  ExpectFailure(R, IoReport("00002BA8", "File access denied"));
-  EXPECT_EQ(R.Stdout, kPrompt);
-  EXPECT_EQ(D.Get("output.txt"), "keep\r\n");
-  EXPECT_EQ(D.Get("in.txt"), "a 1\n");
-}
-
-// "output.txt" with no write bit for anyone is read-only for every user,
-// root included, who passes every permission test: refused before anything
-// is truncated, as Windows refuses a read-only file to everyone.
-TEST_F(RealFault, ReadOnlyOutputIsRefusedWhoeverRuns) {
-  TTempDir D;
-  D.Put("in.txt", "a 1\n");
-  D.Put("output.txt", "keep\r\n");
-  ASSERT_EQ(chmod(D.Path("output.txt").c_str(), 0444), 0);
-  TRunResult R = RunNumtail(D.Dir, {.Stdin = kName});
-  ExpectFailure(R, IoReport("00002BA8", "File access denied"));
-  EXPECT_EQ(R.Stdout, kPrompt);
-  EXPECT_EQ(D.Get("output.txt"), "keep\r\n");
-  EXPECT_EQ(D.Get("in.txt"), "a 1\n");
+// A file in the way that the system refuses: "File access denied" at its
+// open, before anything is truncated; the input and "output.txt" stay as
+// they were.
+TEST_F(RealFault, RefusedFilesAreAccessDenied) {
+  struct TCase {
+    const char* What;
+    mode_t InputMode;      // chmod of in.txt; 0: left as it is
+    bool OutputDirectory;  // "output.txt" is a directory, else a file of kKept
+    mode_t OutputMode;     // chmod of that file; 0: left as it is
+    bool Unprivileged;     // a permission test, which root would pass
+    std::uint32_t Site;
+  };
+  const TCase Cases[] = {
+      {"an input that may not be read", 0200, false, 0666, true, kSiteOpenInput},
+      {"a read-only output.txt", 0, false, 0444, true, kSiteCreateOutput},
+      // No write bit for anyone: read-only for every user, root included, as
+      // Windows refuses a read-only file to everyone.
+      {"a read-only output.txt, whoever runs", 0, false, 0444, false, kSiteCreateOutput},
+      {"output.txt a directory", 0, true, 0, false, kSiteCreateOutput},
+  };
+  const std::string kKept = "keep\r\n";
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TRunOptions Options{.Stdin = kName};
+    std::string Why;
+    if (C.Unprivileged && !UnprivilegedUser(Options, Why)) {
+      std::printf("case skipped: %s\n", Why.c_str());
+      continue;
+    }
+    TTempDir D;
+    D.Put("in.txt", "a 1\n");
+    if (C.OutputDirectory) {
+      ASSERT_EQ(mkdir(D.Path("output.txt").c_str(), 0755), 0);
+    } else {
+      D.Put("output.txt", kKept);
+    }
+    if (C.InputMode != 0) {
+      ASSERT_EQ(chmod(D.Path("in.txt").c_str(), C.InputMode), 0);
+    }
+    if (C.OutputMode != 0) {
+      ASSERT_EQ(chmod(D.Path("output.txt").c_str(), C.OutputMode), 0);
+    }
+    TRunResult R = RunNumtail(D.Dir, Options);
+    ExpectFailureReport(R, C.Site, "File access denied");
+    EXPECT_EQ(R.Stdout, kPrompt);
+    if (!C.OutputDirectory) {
+      EXPECT_EQ(D.Get("output.txt"), kKept);
+    }
+    ASSERT_EQ(chmod(D.Path("in.txt").c_str(), 0644), 0);
+    EXPECT_EQ(D.Get("in.txt"), "a 1\n");
+  }
 }
 
 // A new "output.txt" that the umask leaves without write bits is not that
@@ -174,16 +166,6 @@ TEST_F(RealFault, OutputCreatedUnderATightUmaskIsWritten) {
               .Command = {"/bin/sh", "-c", "umask 0222; exec \"$0\"", NumtailCommand().front()}});
   EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
   EXPECT_EQ(D.Get("output.txt"), "a 1 \r\n");
-}
-
-TEST_F(RealFault, OutputIsADirectory) {
-  TTempDir D;
-  D.Put("in.txt", "a 1\n");
-  ASSERT_EQ(mkdir(D.Path("output.txt").c_str(), 0755), 0);
-  TRunResult R = RunNumtail(D.Dir, {.Stdin = kName});
-  ExpectFailure(R, IoReport("00002BA8", "File access denied"));
-  EXPECT_EQ(R.Stdout, kPrompt);
-  EXPECT_EQ(D.Get("in.txt"), "a 1\n");
 }
 
 // Memory runs out on a huge line, in the line itself (one word of 48 MB) or
@@ -209,7 +191,7 @@ TEST_F(RealFault, MemoryRunsOutOnAHugeLine) {
     D.Put("in.txt", C.Input);
     TRunResult R =
         RunNumtail(D.Dir, {.Stdin = kName, .AddressSpaceLimit = 64L << 20, .TimeoutSeconds = 30});
-    ExpectFailure(R, Report("EOutOfMemory", "00002C94", "Out of memory"));
+    ExpectFailureReport(R, kSiteOutOfMemory, "Out of memory", "EOutOfMemory");
     EXPECT_EQ(R.Stdout, kPrompt + kPassBegins);
     EXPECT_EQ(D.Get("output.txt").size() % 128, 0u);
   }

@@ -20,7 +20,6 @@
 
 namespace {
 
-const std::string kCrLf = "\r\n";
 const std::string kKept = "keep\r\n";
 
 // Lines that name their run, so that a mixture of two outputs shows, and
@@ -47,24 +46,11 @@ void ExpectPassed(const TRunResult& R) {
   EXPECT_EQ(R.Stderr, "");
 }
 
-// The report for the sharing violation at the given site.
-void ExpectSharingReport(const std::string& Report, const char* Site) {
-  TReport Parsed = ParseReport(Report);
-  ASSERT_TRUE(Parsed.WellFormed) << "report: " << Report;
-  EXPECT_EQ(Parsed.ClassName, "EInOutError");
-  EXPECT_EQ(Parsed.Site, Site);
-  EXPECT_EQ(Parsed.Message, "I/O error 32.");
-}
-
-void ExpectRefused(const TRunResult& R, const char* Site) {
-  EXPECT_FALSE(R.TimedOut);
-  EXPECT_EQ(R.ExitStatus, 1);
+// Refused with the sharing violation at Site, after the prompt.
+void ExpectRefused(const TRunResult& R, std::uint32_t Site) {
+  ExpectFailureReport(R, Site, "I/O error 32");
   EXPECT_EQ(R.Stdout, kPrompt);
-  ExpectSharingReport(R.Stderr, Site);
 }
-
-constexpr const char* kSiteOpenInput = "00002B90";
-constexpr const char* kSiteCreateOutput = "00002BA8";
 
 // K runs started at once in one directory, on inputs of different lengths,
 // the longest first. Each run writes its whole output or is refused at the
@@ -139,7 +125,7 @@ TEST(SharingBetweenRuns, AFileThatARunningRunHoldsIsRefused) {
     bool BigInputIsSecondsOutput;  // else it is the first run's own big.txt
     std::string FirstTyped;
     std::string SecondTyped;
-    const char* Site;
+    std::uint32_t Site;
   };
   const THeldCase Cases[] = {
       {"naming output.txt while another run writes it", false, "big.txt", "../first/output.txt",
@@ -232,7 +218,7 @@ TEST(SharingWithTheShell, RedirectionsToTheFilesAreRefused) {
     std::string File;
     bool Stderr;
     bool Append;
-    const char* Site;
+    std::uint32_t Site;
   };
   const TRedirectCase Cases[] = {
       {"> output.txt", "output.txt", false, false, kSiteCreateOutput},
@@ -267,10 +253,10 @@ TEST(SharingWithTheShell, RedirectionsToTheFilesAreRefused) {
     if (C.Stderr) {
       EXPECT_EQ(R.Stdout, kPrompt);
       EXPECT_EQ(R.Stderr, "");
-      ExpectSharingReport(After.substr(Before.size()), C.Site);
+      EXPECT_EQ(After.substr(Before.size()), FailureReport(C.Site, "I/O error 32"));
     } else {
       EXPECT_EQ(After.substr(Before.size()), kPrompt);
-      ExpectSharingReport(R.Stderr, C.Site);
+      EXPECT_EQ(R.Stderr, FailureReport(C.Site, "I/O error 32"));
     }
   }
 }
@@ -347,13 +333,8 @@ TEST_F(PosixStreams, AFileSizeLimitEndsTheRunWithItsReport) {
   D.Put("in.txt", Input);
   TRunResult R =
       RunNumtail(D.Dir, {.Stdin = "in.txt\n", .FileSizeLimit = kLimit, .TimeoutSeconds = 20});
-  EXPECT_EQ(R.Signal, 0);
-  EXPECT_EQ(R.ExitStatus, 1);
+  ExpectFailureReport(R, kSiteWriteNumber, "I/O error 223");
   EXPECT_EQ(R.Stdout, kPrompt + kPassBegins);
-  TReport Report = ParseReport(R.Stderr);
-  ASSERT_TRUE(Report.WellFormed) << R.Stderr;
-  EXPECT_EQ(Report.Site, "00001A9C");
-  EXPECT_EQ(Report.Message, "I/O error 223.");
   EXPECT_TRUE(D.Get("output.txt") == Output.substr(0, kLimit));
   EXPECT_TRUE(D.Get("in.txt") == Input);
 }

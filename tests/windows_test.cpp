@@ -17,17 +17,11 @@
 
 namespace {
 
-const std::string kLineEnd = "\r\n";
 const std::string kKept = "1 kept\r\n";
 
-void ExpectIoError(const TRunResult& R, const std::string& Message) {
-  EXPECT_EQ(R.ExitStatus, 1);
+void ExpectIoError(const TRunResult& R, std::uint32_t Site, const std::string& Message) {
+  ExpectFailureReport(R, Site, Message);
   EXPECT_EQ(R.Stdout, kPrompt);
-  TReport Report = ParseReport(R.Stderr);
-  ASSERT_TRUE(Report.WellFormed) << "stderr: " << R.Stderr;
-  EXPECT_EQ(Report.ClassName, "EInOutError");
-  EXPECT_EQ(Report.Module, "numtail.exe");
-  EXPECT_EQ(Report.Message, Message);
 }
 
 class WindowsBuild : public ::testing::Test {
@@ -80,7 +74,7 @@ TEST_F(WindowsBuild, AWildcardThatMatchesAFilePassesTheTestAndFailsToOpen) {
     D.Put("data.txt", "1 a\n");
     D.Put("output.txt", kKept);
     TRunResult R = RunNumtail(D.Dir, {.Stdin = std::string(Typed) + "\n"});
-    ExpectIoError(R, "I/O error 123.");
+    ExpectIoError(R, kSiteOpenInput, "I/O error 123");
     EXPECT_EQ(D.Get("output.txt"), kKept);
     EXPECT_EQ(D.Get("data.txt"), "1 a\n");
   }
@@ -100,7 +94,7 @@ TEST_F(WindowsBuild, AWildcardThatMatchesNoFileIsRefused) {
     D.Put("output.txt", kKept);
     TRunResult R = RunNumtail(D.Dir, {.Stdin = C.Typed + "\n"});
     EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
-    EXPECT_EQ(R.Stdout, kPrompt + kNoSuchFile + kLineEnd);
+    EXPECT_EQ(R.Stdout, kPrompt + kNoSuchFile + kCrLf);
     EXPECT_EQ(D.Get("output.txt"), kKept);
   }
 }
@@ -124,7 +118,7 @@ TEST_F(WindowsBuild, EveryPathToOutputTxtIsASharingViolation) {
     ASSERT_EQ(symlink("output.txt", D.Path("link.txt").c_str()), 0);
     ASSERT_EQ(link(D.Path("output.txt").c_str(), D.Path("hard.txt").c_str()), 0);
     TRunResult R = RunNumtail(D.Dir, {.Stdin = C.Typed + "\n"});
-    ExpectIoError(R, "I/O error 32.");
+    ExpectIoError(R, kSiteCreateOutput, "I/O error 32");
     EXPECT_EQ(D.Get("output.txt"), kKept);
   }
 }
@@ -169,9 +163,6 @@ class Launched : public WindowsBuild {
     Original = NumtailCommand();
     LauncherPath = Launcher;
   }
-  void TearDown() override {
-    if (!Original.empty()) setenv("NUMTAIL_CMD", Join(Original).c_str(), 1);
-  }
   // Launcher arguments come before the program.
   TRunResult Run(const std::string& Dir, const std::string& Typed,
                  const std::vector<std::string>& Arguments = {}) {
@@ -179,13 +170,7 @@ class Launched : public WindowsBuild {
     Cmd.back() = LauncherPath;
     Cmd.insert(Cmd.end(), Arguments.begin(), Arguments.end());
     Cmd.push_back(WinePath(Original.back()));
-    setenv("NUMTAIL_CMD", Join(Cmd).c_str(), 1);
-    return RunNumtail(Dir, {.Stdin = Typed});
-  }
-  static std::string Join(const std::vector<std::string>& Words) {
-    std::string Line;
-    for (const std::string& W : Words) Line += (Line.empty() ? "" : " ") + W;
-    return Line;
+    return RunNumtail(Dir, {.Stdin = Typed, .Command = Cmd});
   }
   std::vector<std::string> Original;
   std::string LauncherPath;
@@ -200,7 +185,7 @@ TEST_F(Launched, ABrokenStandardInputPipeIsTheEndOfTheName) {
     std::string Stdout;
   };
   const TPipeCase Cases[] = {
-      {"nothing written", "", kPrompt + kEmptyName + kLineEnd},
+      {"nothing written", "", kPrompt + kEmptyName + kCrLf},
       {"a name without a line end", "in.txt", kPrompt + kPassBegins},
       {"a name with its line end", "in.txt\r\n", kPrompt + kPassBegins},
   };
@@ -245,7 +230,7 @@ TEST_F(Launched, FilesThatAnotherProcessHoldsOpenFollowTheSharingFlags) {
     Arguments.insert(Arguments.end(), C.Hold.begin(), C.Hold.end());
     TRunResult R = Run(D.Dir, "in.txt\n", Arguments);
     if (C.Refused) {
-      ExpectIoError(R, "I/O error 32.");
+      ExpectIoError(R, C.Hold[0] == "in.txt" ? kSiteOpenInput : kSiteCreateOutput, "I/O error 32");
       EXPECT_EQ(D.Get("output.txt"), kKept);
     } else {
       EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
@@ -321,17 +306,11 @@ TEST_F(RussianLocale, TheReportNamesTheModuleInTheOemCodePage) {
   WriteFileBytes(Exe, ReadFileBytes(Cmd.back()));
   ASSERT_EQ(chmod(Exe.c_str(), 0755), 0);
   Cmd.back() = Exe;
-  std::string Command;
-  for (const std::string& W : Cmd) Command += W + " ";
-  Set("NUMTAIL_CMD", Command.c_str());
 
   D.Put("output.txt", kKept);
-  TRunResult R = RunNumtail(D.Dir, {.Stdin = "output.txt\n"});
-  EXPECT_EQ(R.ExitStatus, 1);
-  TReport Report = ParseReport(R.Stderr);
-  ASSERT_TRUE(Report.WellFormed) << "stderr: " << R.Stderr;
-  EXPECT_EQ(Report.Module, "\xE7\xA8\xE1\xAB\xA0.exe");
-  EXPECT_EQ(Report.Message, "I/O error 32.");
+  TRunResult R = RunNumtail(D.Dir, {.Stdin = "output.txt\n", .Command = Cmd});
+  ExpectFailureReport(R, kSiteCreateOutput, "I/O error 32", "EInOutError",
+                      "\xE7\xA8\xE1\xAB\xA0.exe");
   EXPECT_EQ(D.Get("output.txt"), kKept);
 }
 
