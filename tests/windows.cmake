@@ -15,8 +15,10 @@ if(NOT NUMTAIL_WINDOWS_EXE)
   return()
 endif()
 
-find_program(NUMTAIL_WINE64 wine64 HINTS /usr/lib/wine REQUIRED)
-find_program(NUMTAIL_WINESERVER wineserver64 wineserver HINTS /usr/lib/wine REQUIRED)
+include(${PROJECT_SOURCE_DIR}/cmake/wine.cmake)
+if(NOT NUMTAIL_WINE64 OR NOT NUMTAIL_WINESERVER)
+  message(FATAL_ERROR "NUMTAIL_WINDOWS_EXE is set, but wine64 and wineserver64 are not found")
+endif()
 find_program(NUMTAIL_LOCALEDEF localedef)
 find_program(NUMTAIL_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The sources keep the repository's .clang-format.
-set -euo pipefail
+source "$(dirname "$0")/../lib.sh"
 format=$(command -v clang-format-14 || command -v clang-format || true)
-if [ -z "$format" ]; then
-  echo "SKIPPED: no clang-format; install it with: apt-get install clang-format"
-  exit 0
+[ -n "$format" ] || skip "no clang-format; install it with: apt-get install clang-format"
+# The tracked sources; without git (a bare machine, an unpacked tarball) the
+# source folders, which hold no build trees.
+if command -v git >/dev/null && git rev-parse --git-dir >/dev/null 2>&1; then
+  mapfile -t files < <(git ls-files '*.cpp' '*.h')
+else
+  mapfile -t files < <(find src tests fuzz bench -name '*.cpp' -o -name '*.h' | sort)
 fi
-git ls-files '*.cpp' '*.h' | xargs "$format" --dry-run --Werror
-echo "formatting: $(git ls-files '*.cpp' '*.h' | wc -l) files as .clang-format asks"
+"$format" --dry-run --Werror "${files[@]}"
+echo "formatting: ${#files[@]} files as .clang-format asks"

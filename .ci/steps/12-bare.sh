@@ -4,8 +4,7 @@
 # says once that the tests are left out, the build makes numtail and no test,
 # and `cmake --install` puts the program, the manual page, the README and the
 # copyright file in place. Asked for the tests by name, the configure fails.
-set -euo pipefail
-JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+source "$(dirname "$0")/../lib.sh"
 hidden=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

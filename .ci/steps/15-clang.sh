@@ -2,12 +2,8 @@
 # The native build with Clang (build-clang): everything compiles with its
 # warnings as errors, and the unit tests and the end-to-end suite pass, so
 # the code stays portable between the two compilers.
-set -euo pipefail
-JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
-if ! command -v clang++-14 >/dev/null; then
-  echo "SKIPPED: the Clang build needs clang++-14; install it with: apt-get install clang-14"
-  exit 0
-fi
+source "$(dirname "$0")/../lib.sh"
+need_tool clang++-14 clang-14
 cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Release \
   -DNUMTAIL_BUILD_TESTS=ON >/dev/null
 cmake --build build-clang -j "$JOBS"

@@ -3,18 +3,9 @@
 # then the end-to-end suite, the Windows-only cases and the differential test
 # against the native build, all run under Wine from a native test build of
 # their own (build-wintest).
-set -euo pipefail
-JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
-
-cxx=x86_64-w64-mingw32-g++-posix
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver64
-if ! command -v "$cxx" >/dev/null || [ ! -x "$wine" ] || [ ! -x "$wineserver" ]; then
-  echo "SKIPPED: the Windows suite needs the MinGW-w64 cross compiler and Wine;"
-  echo "install them with: apt-get install g++-mingw-w64-x86-64-posix wine64"
-  exit 0
-fi
-
+source "$(dirname "$0")/../lib.sh"
+need_tool x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+find_wine
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release
 cmake --build build-win -j "$JOBS"

@@ -2,16 +2,8 @@
 # The 32-bit Windows build: numtail.exe cross-compiled for i686 with
 # MinGW-w64 (build-win32). Built only, to keep the code free of anything
 # that needs a 64-bit size_t; the suites run on the 64-bit build.
-set -euo pipefail
-JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
-
-cxx=i686-w64-mingw32-g++-posix
-if ! command -v "$cxx" >/dev/null; then
-  echo "SKIPPED: the 32-bit Windows build needs the MinGW-w64 cross compiler;"
-  echo "install it with: apt-get install g++-mingw-w64-i686-posix"
-  exit 0
-fi
-
+source "$(dirname "$0")/../lib.sh"
+need_tool i686-w64-mingw32-g++-posix g++-mingw-w64-i686-posix
 cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
   -DCMAKE_BUILD_TYPE=Release
 cmake --build build-win32 -j "$JOBS" --target numtail

@@ -5,7 +5,14 @@
 # stands, so the queue of the line being processed and the strings (the line
 # and the typed name) are still held: those blocks, and only those, are
 # allowed to be reachable at the exit.
-set -euo pipefail
+#
+# The failures in the middle of a line are found, as the fault-injection
+# suite finds its calls, from the run itself: every system call and every
+# allocation of the normal pass is failed in turn without valgrind, and each
+# one whose failure comes after the pass began (its message is the last
+# text on standard output) is run again under valgrind.
+source "$(dirname "$0")/../lib.sh"
+need_tool valgrind valgrind
 cmake -S . -B build-faults -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUMTAIL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-faults -j "$JOBS" --target numtail numtail_faulty
 bin="$PWD/build-faults"
@@ -85,17 +92,44 @@ fresh
 printf '1 2 %s 3\n' "$(printf 'r%.0s' {1..300})" >"$dir/in.txt"
 ln -s /dev/full "$dir/output.txt"
 check "disk full in a word behind a number" 1 $'in.txt\n' "$bin/numtail"
-# In this run allocation 2 is the first line while it grows and allocation 4
-# the first storage of the queue.
-for n in 2 4; do
+# in_pass SETTING: true when the faulty program, run without valgrind with
+# the setting (NUMTAIL_FAIL=N:5 or NUMTAIL_FAIL_ALLOC=N), fails after the
+# pass began. Sets last_status to the run's status.
+pass_begins=$(printf '\xee\xe1\xf0\xe0\xe1\xee\xf2\xea\xe0... ')
+in_pass() {
   fresh
-  check "memory runs out at allocation $n" 1 $'in.txt\n' "$bin/tests/numtail_faulty" NUMTAIL_FAIL_ALLOC=$n
+  last_status=0
+  (cd "$dir" && printf 'in.txt\n' | env "$1" "$bin/tests/numtail_faulty" >"$work/out" 2>/dev/null) ||
+    last_status=$?
+  [ "$last_status" = 1 ] && [ "$(tail -c ${#pass_begins} "$work/out")" = "$pass_begins" ]
+}
+# A refused lock lets the run go on, so the sweep ends only at three normal
+# ends in a row: no call or allocation is left to fail.
+for kind in FAIL FAIL_ALLOC; do
+  what="system calls"
+  [ "$kind" = FAIL_ALLOC ] && what=allocations
+  n=0 normal=0 found=()
+  while [ "$normal" -lt 3 ]; do
+    n=$((n + 1))
+    setting="NUMTAIL_$kind=$n"
+    [ "$kind" = FAIL ] && setting="$setting:5"
+    if in_pass "$setting"; then found+=("$setting"); fi
+    if [ "$last_status" = 0 ]; then normal=$((normal + 1)); else normal=0; fi
+    if [ "$n" -gt 10000 ]; then
+      echo "FAIL the sweep of $what never reached the end of the run"
+      exit 1
+    fi
+  done
+  echo "$what: $((n - 3)) in the run, ${#found[@]} of them fail after the pass began"
+  if [ "${#found[@]}" -eq 0 ]; then
+    echo "FAIL none of the $what fails after the pass began"
+    failures=$((failures + 1))
+  fi
+  for setting in "${found[@]}"; do
+    fresh
+    check "$setting" 1 $'in.txt\n' "$bin/tests/numtail_faulty" "$setting"
+  done
 done
-for n in 11 12 14; do
-  fresh
-  check "system call $n fails" 1 $'in.txt\n' "$bin/tests/numtail_faulty" NUMTAIL_FAIL=$n:5
-done
-
 if [ "$failures" -ne 0 ]; then
   echo "$failures valgrind runs failed"
   exit 1

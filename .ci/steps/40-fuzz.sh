@@ -4,14 +4,11 @@
 # Each starts from a copy of its seed corpus in fuzz/corpus, so nothing new is
 # written into the repository; any finding fails the step and its input is
 # shown.
-set -euo pipefail
-if ! command -v clang++-14 >/dev/null; then
-  echo "clang++-14 is not installed: the fuzz targets are skipped"
-  exit 0
-fi
+source "$(dirname "$0")/../lib.sh"
+need_tool clang++-14 clang-14 libclang-rt-14-dev
 seconds="${FUZZ_SECONDS:-60}"
 cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
-cmake --build build-fuzz -j "${JOBS:-$(nproc)}"
+cmake --build build-fuzz -j "$JOBS"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
