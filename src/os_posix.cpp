@@ -1,8 +1,7 @@
 // The operating-system layer on POSIX: thin services over the system calls.
-// Error codes come from the errno table (posix_errors.h), the opens keep the
-// sharing rule (posix_sharing.h), and standard output on a terminal is
-// converted to its character set (posix_terminal.h).
-#include <fcntl.h>
+// Error codes come from the errno table (posix_errors.h), the two opens are
+// those of the sharing rule (posix_sharing.cpp), and standard output on a
+// terminal is converted to its character set (posix_terminal.h).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,20 +88,6 @@ bool IsCharDevice(THandle Handle) {
 bool IsExistingFile(const char* Name) {
   struct stat St;
   return stat(Name, &St) == 0 && !S_ISDIR(St.st_mode);
-}
-
-TError OpenForReading(const char* Name, THandle& Handle, bool& ThroughStandardInput) {
-  int Fd = -1;
-  TError Code = OpenHeldForReading(Name, Fd, ThroughStandardInput);
-  if (Code == 0) Handle = Fd;
-  return Code;
-}
-
-TError CreateForWriting(const char* Name, THandle& Handle) {
-  int Fd = -1;
-  TError Code = CreateHeldForWriting(Name, Fd);
-  if (Code == 0) Handle = Fd;
-  return Code;
 }
 
 TError Read(THandle Handle, void* Buffer, std::uint32_t Size, std::uint32_t& Got) {

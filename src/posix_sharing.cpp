@@ -99,7 +99,7 @@ TError CheckAndLock(int Fd, bool Writing, const struct stat* Before, struct stat
 // does. Standard input's own open file knows where standard input stands (a
 // file opened anew by its name would start at its beginning); its flags are
 // standard input's and are left as they are.
-TError OpenHeldForReading(const char* Name, int& Fd, bool& ThroughStandardInput) {
+TError OpenForReading(const char* Name, THandle& Handle, bool& ThroughStandardInput) {
   HoldStandardStreams();
   const int Opened = sys::Open(Name, O_RDONLY | O_NOCTTY | O_CLOEXEC, 0);
   if (Opened < 0) return WindowsErrorCode(errno);
@@ -116,14 +116,14 @@ TError OpenHeldForReading(const char* Name, int& Fd, bool& ThroughStandardInput)
   }
   ThroughStandardInput = ReadFd != Opened;
   Hold(ReadFd, St, false, ThroughStandardInput ? Opened : -1);
-  Fd = ReadFd;
+  Handle = ReadFd;
   return 0;
 }
 
 // A FIFO opened for writing does not wait for a reader (with none the open
 // fails), and the descriptor then goes back to blocking I/O. Nothing is
 // truncated before every check has passed.
-TError CreateHeldForWriting(const char* Name, int& Fd) {
+TError CreateForWriting(const char* Name, THandle& Handle) {
   HoldStandardStreams();
   // Whether "output.txt" was there before the open, which may create it: a
   // file created now under a umask that leaves no write bit is not the
@@ -139,7 +139,7 @@ TError CreateHeldForWriting(const char* Name, int& Fd) {
   }
   fcntl(Opened, F_SETFL, fcntl(Opened, F_GETFL) & ~O_NONBLOCK);
   Hold(Opened, St, true, -1);
-  Fd = Opened;
+  Handle = Opened;
   return 0;
 }
 

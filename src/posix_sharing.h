@@ -37,10 +37,9 @@
 
 namespace os {
 
-// Opens Name for reading under the rule; see OpenForReading in os.h.
-TError OpenHeldForReading(const char* Name, int& Fd, bool& ThroughStandardInput);
-// Creates or truncates Name for writing under the rule.
-TError CreateHeldForWriting(const char* Name, int& Fd);
+// The two opens of os.h, OpenForReading and CreateForWriting, are defined
+// with the rule, in posix_sharing.cpp.
+
 // Before Fd is closed: the file is no longer held, and its lock goes.
 void LetGo(int Fd);
 

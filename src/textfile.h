@@ -36,7 +36,7 @@ struct TTextFile {
   os::THandle Handle;
   TFileMode Mode;
   bool FlushEachWrite;  // standard output on a character device
-  bool AtEnd;           // reading: the system has no more bytes for it
+  bool AtEnd;           // reading: nothing more to read: the data ended or a read failed
   std::uint32_t Pos;    // reading: next byte; writing: bytes buffered
   std::uint32_t End;    // reading: bytes in the buffer
   // Reading: where the first CR or byte 26 from Pos on is, or End.
