@@ -140,15 +140,17 @@ TEST(Failure, AnOutputDirectoryIsAccessDenied) {
 }
 
 // Each failure site has a fixed value, the one the program's header gives
-// it, not one that moves with the load address: the same failure in two runs
-// gives the same exact report, with that value.
+// it, not one that moves with where the program and its stack are placed:
+// runs whose environments differ in size give the same exact report.
 TEST(Failure, TheReportNamesTheFixedValueOfItsSite) {
-  for (int Run = 1; Run <= 2; ++Run) {
-    SCOPED_TRACE("run " + std::to_string(Run));
+  for (std::size_t Padding : {0, 5000, 70000}) {
+    SCOPED_TRACE(std::to_string(Padding) + " bytes of environment added");
     TTempDir D;
     D.Put("output.txt", "x");
-    ExpectFailureReport(RunNumtail(D.Dir, {.Stdin = "output.txt\n"}), kSiteCreateOutput,
-                        "I/O error 32");
+    TRunResult R = RunNumtail(
+        D.Dir,
+        {.Stdin = "output.txt\n", .ExtraEnv = {"NUMTAIL_PADDING=" + std::string(Padding, 'p')}});
+    ExpectFailureReport(R, kSiteCreateOutput, "I/O error 32");
   }
 }
 
