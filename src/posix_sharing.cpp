@@ -70,7 +70,8 @@ TError LockAgainstOthers(int Fd, bool Writing) {
   }
 }
 
-bool IsStandardInputFile(const struct stat& St) {
+// True when standard input reads the file that St describes.
+bool StandardInputReads(const struct stat& St) {
   struct stat In;
   return fstat(STDIN_FILENO, &In) == 0 && SameFile(St, In);
 }
@@ -106,7 +107,7 @@ TError OpenForReading(const char* Name, THandle& Handle, bool& ThroughStandardIn
   struct stat St;
   TError Code = CheckAndLock(Opened, false, nullptr, St);
   int ReadFd = Opened;
-  if (Code == 0 && IsStandardInputFile(St)) {
+  if (Code == 0 && StandardInputReads(St)) {
     ReadFd = sys::Duplicate(STDIN_FILENO);
     if (ReadFd < 0) Code = WindowsErrorCode(errno);
   }

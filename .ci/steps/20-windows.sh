@@ -24,7 +24,7 @@ for dll in $imports; do
   esac
 done
 
-cmake -S . -B build-wintest -DCMAKE_BUILD_TYPE=Release -DNUMTAIL_BUILD_BENCH=OFF \
+cmake -S . -B build-wintest -DCMAKE_BUILD_TYPE=Release -DNUMTAIL_BUILD_TESTS=ON -DNUMTAIL_BUILD_BENCH=OFF \
   -DNUMTAIL_WINDOWS_EXE="$exe"
 cmake --build build-wintest -j "$JOBS" --target numtail numtail_e2e_tests \
   numtail_windows_tests numtail_differential_tests numtail_sharing_tests \

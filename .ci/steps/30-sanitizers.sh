@@ -10,7 +10,7 @@ source "$(dirname "$0")/../lib.sh"
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 # With the sanitizers g++ 12 sees uninitialized members inside <regex> and
 # <functional> that are not there; that one warning is not an error here.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUMTAIL_BUILD_TESTS=ON \
   -DCMAKE_CXX_FLAGS="$flags -Wno-maybe-uninitialized" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
   -DNUMTAIL_BUILD_BENCH=OFF
 cmake --build build-asan -j "$JOBS"

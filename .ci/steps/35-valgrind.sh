@@ -13,7 +13,8 @@
 # text on standard output) is run again under valgrind.
 source "$(dirname "$0")/../lib.sh"
 need_tool valgrind valgrind
-cmake -S . -B build-faults -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUMTAIL_BUILD_BENCH=OFF >/dev/null
+cmake -S . -B build-faults -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUMTAIL_BUILD_TESTS=ON \
+  -DNUMTAIL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-faults -j "$JOBS" --target numtail numtail_faulty
 bin="$PWD/build-faults"
 
