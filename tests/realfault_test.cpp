@@ -215,4 +215,44 @@ TEST_F(RealFault, MemoryRunsOutOnAHugeLine) {
   }
 }
 
+// Many lines longer than one of the queue's blocks, each with many words at
+// and around the size where a word stops being cut from a block (4096
+// bytes) and some far bigger, under a limit that one such line fits in
+// many times over while the whole file, about 44 MB, does not: the run
+// passes only when the memory of each line's words serves the lines after
+// it. The words alternate between numbers and letters, so every line is
+// rearranged.
+TEST_F(RealFault, MemoryOfEachLineServesTheNext) {
+  if (std::getenv("NUMTAIL_SKIP_RLIMIT_AS") != nullptr)
+    GTEST_SKIP() << "NUMTAIL_SKIP_RLIMIT_AS is set";
+  struct TWords {
+    std::size_t Length;
+    int Count;
+  };
+  const TWords Words[] = {{4094, 2}, {4095, 2}, {4096, 25}, {4097, 2},
+                          {4098, 2}, {8192, 1}, {70000, 1}, {3, 1000}};
+  std::string Line, Letters, Numbers;
+  int Index = 0;
+  for (const TWords& W : Words)
+    for (int I = 0; I < W.Count; ++I, ++Index) {
+      const bool Number = Index % 2 == 0;
+      std::string Word(W.Length, static_cast<char>(Number ? '0' + Index % 10 : 'a' + Index % 26));
+      Line += Word + " ";
+      (Number ? Numbers : Letters) += Word + " ";
+    }
+  const std::string Output = Letters + Numbers + "\r\n";
+  std::string Input, Expected;
+  for (int I = 0; I < 200; ++I) {
+    Input += Line + "\n";
+    Expected += Output;
+  }
+  TTempDir D;
+  D.Put("in.txt", Input);
+  TRunResult R =
+      RunNumtail(D.Dir, {.Stdin = kName, .AddressSpaceLimit = 16L << 20, .TimeoutSeconds = 30});
+  EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
+  EXPECT_EQ(R.Signal, 0);
+  EXPECT_TRUE(D.Get("output.txt") == Expected);
+}
+
 }  // namespace
