@@ -156,7 +156,8 @@ TEST(HostileSizes, MillionEmptyLines) {
 }
 
 // The typed name is taken as it is: no blank trimmed, NUL or an overlong
-// name refused as missing, CR dropped as on every line.
+// name refused as missing, CR dropped as on every line. A symbolic link
+// stands for what it names: a directory or nothing is missing.
 TEST(HostileNames, NameAsTyped) {
   // A path of 257 bytes: 200 + "/" + 56.
   const std::string Dir(200, 'd'), Path257 = Dir + "/" + std::string(56, 'f');
@@ -176,6 +177,9 @@ TEST(HostileNames, NameAsTyped) {
       {"NUL inside", std::string("in.txt\0junk", 11), false},
       {"NUL alone", std::string("\0", 1), false},
       {"a directory", ".", false},
+      {"a link to a directory", "dirlink", false},
+      {"a link to nothing", "dangling", false},
+      {"a link to a file", "filelink", true},
       {"CR LF line end", "in.txt\r", true},
       {"end of text after the name",
        "in.txt\x1A"
@@ -188,6 +192,10 @@ TEST(HostileNames, NameAsTyped) {
     ASSERT_EQ(mkdir(D.Path(Dir).c_str(), 0755), 0);
     for (const std::string& File : {std::string("in.txt"), std::string("blank.txt "), Path257})
       D.Put(File, "a 1 b\n");
+    // The existence test follows links, as the open does.
+    ASSERT_EQ(symlink(Dir.c_str(), D.Path("dirlink").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", D.Path("dangling").c_str()), 0);
+    ASSERT_EQ(symlink("in.txt", D.Path("filelink").c_str()), 0);
     D.Put("output.txt", "keep\r\n");
     TRunResult R = RunNumtail(D.Dir, {.Stdin = C.Typed + "\n"});
     EXPECT_EQ(R.ExitStatus, 0);
