@@ -359,6 +359,29 @@ std::size_t CallNumber(const TPlan& P, const std::string& What) {
   return 0;
 }
 
+// The two rows that a read or a write hides, since there the call is made
+// again: an open is never made again, so its failure shows them.
+TEST(FaultCodes, InterruptedOrWouldBlockOpenGivesItsCode) {
+  const TCode Table[] = {
+      {EINTR, "I/O error 995"},
+      {EAGAIN, "I/O error 32"},
+  };
+  const TPlan P = NormalPlan(false);
+  const std::size_t N = CallNumber(P, "open input");
+  ASSERT_NE(N, 0u);
+  for (const TCode& Code : Table) {
+    SCOPED_TRACE("errno " + std::to_string(Code.Errno));
+    TFixture F;
+    TRunResult R =
+        RunPlan(F, P, "NUMTAIL_FAIL=" + std::to_string(N) + ":" + std::to_string(Code.Errno));
+    EXPECT_EQ(R.ExitStatus, 1);
+    EXPECT_EQ(R.Stderr, Report("EInOutError", kSiteOpenInput, Code.Message));
+    EXPECT_EQ(R.Stdout, P.Calls[N - 1].Stdout);
+    EXPECT_EQ(F.Dir.Get("output.txt"), kOldOutput);
+    ExpectUntouchedInput(F);
+  }
+}
+
 // A lock that another process holds (EWOULDBLOCK) is the sharing violation,
 // at the open of its file and before anything is truncated. A lock that the
 // file system refuses lets the run go on, and the rule within the process
