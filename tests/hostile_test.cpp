@@ -241,7 +241,13 @@ TEST(HostileNames, Fifo) {
     if (Waiting) ResumeNumtail(Run);
     const std::string Kept = D.Get("output.txt");
     // Without waiting: a run that gave up on the FIFO leaves it no reader.
-    const int Writer = open(D.Path("fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    // The stop broke off the run's open, which it makes again once it goes
+    // on: until then the FIFO has no reader, so the writer tries for a while.
+    int Writer = -1;
+    for (const long Until = NowMs() + 5000; Writer < 0 && NowMs() < Until;) {
+      Writer = open(D.Path("fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (Writer < 0) usleep(10 * 1000);
+    }
     if (Writer >= 0) {
       EXPECT_EQ(write(Writer, C.Written.data(), C.Written.size()),
                 static_cast<ssize_t>(C.Written.size()));
