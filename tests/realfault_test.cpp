@@ -164,6 +164,31 @@ TEST_F(RealFault, ReadOnlyOutputIsRefusedWhoeverRuns) {
   EXPECT_EQ(D.Get("in.txt"), "a 1\n");
 }
 
+// An "output.txt" that someone may write, though not its owner, is not that
+// read-only file: root, who passes every permission test, writes it. (For
+// any other user the system itself refuses what the owner may not write.)
+TEST_F(RealFault, OutputThatTheGroupOrOthersMayWriteIsWrittenByRoot) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may write what its owner may not";
+  struct TModeCase {
+    const char* What;
+    mode_t Mode;
+  };
+  const TModeCase Cases[] = {
+      {"the group may write", 0464},
+      {"others may write", 0446},
+  };
+  for (const TModeCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TTempDir D;
+    D.Put("in.txt", "a 1\n");
+    D.Put("output.txt", "keep\r\n");
+    ASSERT_EQ(chmod(D.Path("output.txt").c_str(), C.Mode), 0);
+    TRunResult R = RunNumtail(D.Dir, {.Stdin = kName});
+    EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
+    EXPECT_EQ(D.Get("output.txt"), "a 1 \r\n");
+  }
+}
+
 // A new "output.txt" that the umask leaves without write bits is not that
 // file: the run creates and writes it.
 TEST_F(RealFault, OutputCreatedUnderATightUmaskIsWritten) {
