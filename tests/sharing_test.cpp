@@ -397,6 +397,18 @@ TEST_F(PosixStreams, StandardInputNamedAsTheInputGivesEveryLine) {
   }
 }
 
+// Standard input does not count among the files held: it may be
+// "output.txt" itself, which then holds the name of the input, and the run
+// rewrites it through a file of its own.
+TEST_F(PosixStreams, StandardInputMayBeOutputTxt) {
+  TTempDir D;
+  D.Put("in.txt", "12 x 7\n");
+  D.Put("output.txt", "in.txt\n");
+  TRunResult R = RunNumtail(D.Dir, {.StdinPath = D.Path("output.txt"), .TimeoutSeconds = 20});
+  ExpectPassed(R);
+  EXPECT_EQ(D.Get("output.txt"), "x 12 7 " + kCrLf);
+}
+
 // /dev/null as the input while standard output writes /dev/null too: a
 // device is shared by the whole system and takes no part in the rule, so
 // the run passes with an empty "output.txt".
