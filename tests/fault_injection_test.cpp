@@ -11,7 +11,10 @@
 // locked after its checks, "output.txt" truncated after its lock), not taken
 // from the program. A lock that the file system refuses does not fail the
 // run.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -359,6 +362,29 @@ std::size_t CallNumber(const TPlan& P, const std::string& What) {
   return 0;
 }
 
+// The two rows that a read or a write hides, since there the call is made
+// again: an open is never made again, so its failure shows them.
+TEST(FaultCodes, InterruptedOrWouldBlockOpenGivesItsCode) {
+  const TCode Table[] = {
+      {EINTR, "I/O error 995"},
+      {EAGAIN, "I/O error 32"},
+  };
+  const TPlan P = NormalPlan(false);
+  const std::size_t N = CallNumber(P, "open input");
+  ASSERT_NE(N, 0u);
+  for (const TCode& Code : Table) {
+    SCOPED_TRACE("errno " + std::to_string(Code.Errno));
+    TFixture F;
+    TRunResult R =
+        RunPlan(F, P, "NUMTAIL_FAIL=" + std::to_string(N) + ":" + std::to_string(Code.Errno));
+    EXPECT_EQ(R.ExitStatus, 1);
+    EXPECT_EQ(R.Stderr, Report("EInOutError", kSiteOpenInput, Code.Message));
+    EXPECT_EQ(R.Stdout, P.Calls[N - 1].Stdout);
+    EXPECT_EQ(F.Dir.Get("output.txt"), kOldOutput);
+    ExpectUntouchedInput(F);
+  }
+}
+
 // A lock that another process holds (EWOULDBLOCK) is the sharing violation,
 // at the open of its file and before anything is truncated. A lock that the
 // file system refuses lets the run go on, and the rule within the process
@@ -396,6 +422,51 @@ TEST(FaultLocks, HeldByAnotherIsASharingViolationRefusedGoesOn) {
   EXPECT_EQ(R.ExitStatus, 1);
   EXPECT_EQ(R.Stderr, Report("EInOutError", kSiteCreateOutput, "I/O error 32"));
   EXPECT_EQ(F.Dir.Get("output.txt"), kOldOutput);
+}
+
+// An interrupted lock is asked for again: with the file held by another
+// process meanwhile, the second answer refuses the run, before anything is
+// truncated.
+TEST(FaultLocks, AnInterruptedLockIsAskedForAgain) {
+  struct TLockCase {
+    const char* What;
+    const char* Call;
+    const char* Held;
+    int Lock;
+    std::uint32_t Site;
+  };
+  const TLockCase Cases[] = {
+      {"the input, held exclusively", "lock input", "in.txt", LOCK_EX, kSiteOpenInput},
+      {"output.txt, held shared", "lock output", "output.txt", LOCK_SH, kSiteCreateOutput},
+  };
+  const TPlan P = NormalPlan(false);
+  for (const TLockCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TFixture F;
+    const int Fd = open(F.Dir.Path(C.Held).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(Fd, 0);
+    ASSERT_EQ(flock(Fd, C.Lock | LOCK_NB), 0);
+    TRunResult R = RunPlan(
+        F, P,
+        "NUMTAIL_FAIL=" + std::to_string(CallNumber(P, C.Call)) + ":" + std::to_string(EINTR));
+    close(Fd);
+    EXPECT_EQ(R.ExitStatus, 1);
+    EXPECT_EQ(R.Stderr, Report("EInOutError", C.Site, "I/O error 32"));
+    EXPECT_EQ(F.Dir.Get("output.txt"), kOldOutput);
+    ExpectUntouchedInput(F);
+  }
+}
+
+// Standard input inherited non-blocking and empty at first: the read of the
+// name would block (call 2, after the prompt's write) and the run waits in
+// poll (call 3). An interrupted wait is waited again.
+TEST(FaultCodes, AnInterruptedWaitForStandardInputWaitsAgain) {
+  TFixture F;
+  TRunResult R = RunNumtail(F.Dir.Dir, {.Stdin = kInputName + "\n",
+                                        .NonBlockingStdin = true,
+                                        .StdinDelayMs = 1000,
+                                        .ExtraEnv = {"NUMTAIL_FAIL=3:" + std::to_string(EINTR)}});
+  ExpectNormalEnd(F, NormalPlan(false), R);
 }
 
 // Standard input named as the input: a pipe takes no lock, and reading goes
