@@ -11,7 +11,10 @@
 // locked after its checks, "output.txt" truncated after its lock), not taken
 // from the program. A lock that the file system refuses does not fail the
 // run.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -27,6 +30,7 @@
 
 #include "failure_sites.h"
 #include "harness.h"
+#include "posix_errors.h"
 
 namespace {
 
@@ -276,43 +280,53 @@ INSTANTIATE_TEST_SUITE_P(
                       TCode{ENOTDIR, "Invalid filename"}, TCode{EIO, "I/O error 1117"}),
     [](const auto& Info) { return "errno" + std::to_string(Info.param.Errno); });
 
+// The message of every errno the system layer knows, one it does not, and
+// a failure that names no errno at all.
+const TCode kErrnoMessages[] = {
+    {0, "I/O error 31"},
+    {ENOENT, "File not found"},
+    {ENOTDIR, "Invalid filename"},
+    {EMFILE, "Too many open files"},
+    {ENFILE, "Too many open files"},
+    {EACCES, "File access denied"},
+    {EPERM, "File access denied"},
+    {EISDIR, "File access denied"},
+    {EROFS, "File access denied"},
+    {EBADF, "I/O error 6"},
+    {ENOMEM, "I/O error 8"},
+    {ENODEV, "I/O error 20"},
+    {ETXTBSY, "I/O error 32"},
+    {ENOLCK, "I/O error 36"},
+    {EOPNOTSUPP, "I/O error 50"},
+    {EEXIST, "I/O error 80"},
+    {EINVAL, "I/O error 87"},
+    {ENOSPC, "I/O error 112"},
+    {EDQUOT, "I/O error 112"},
+    {ENOSYS, "I/O error 120"},
+    {EBUSY, "I/O error 170"},
+    {ENAMETOOLONG, "I/O error 206"},
+    {EFBIG, "I/O error 223"},
+    {EPIPE, "I/O error 232"},
+    {ENXIO, "I/O error 233"},
+    {EFAULT, "I/O error 998"},
+    {ESTALE, "I/O error 1006"},
+    {EIO, "I/O error 1117"},
+    {ETIMEDOUT, "I/O error 1460"},
+    {ELOOP, "I/O error 1921"},
+    {EDOM, "I/O error 100033"},
+};
+
+// The two rows that a read or a write hides, since there the call is made
+// again: an open is never made again, so its failure shows them.
+const TCode kRetriedErrnoMessages[] = {
+    {EINTR, "I/O error 995"},
+    {EAGAIN, "I/O error 32"},
+};
+
 // Every errno the system layer knows, one it does not, and a failure that
 // names no errno at all, on the prompt.
 TEST(FaultCodes, EachErrnoGivesItsMessage) {
-  const TCode Table[] = {
-      {0, "I/O error 31"},
-      {ENOENT, "File not found"},
-      {ENOTDIR, "Invalid filename"},
-      {EMFILE, "Too many open files"},
-      {ENFILE, "Too many open files"},
-      {EACCES, "File access denied"},
-      {EPERM, "File access denied"},
-      {EISDIR, "File access denied"},
-      {EROFS, "File access denied"},
-      {EBADF, "I/O error 6"},
-      {ENOMEM, "I/O error 8"},
-      {ENODEV, "I/O error 20"},
-      {ETXTBSY, "I/O error 32"},
-      {ENOLCK, "I/O error 36"},
-      {EOPNOTSUPP, "I/O error 50"},
-      {EEXIST, "I/O error 80"},
-      {EINVAL, "I/O error 87"},
-      {ENOSPC, "I/O error 112"},
-      {EDQUOT, "I/O error 112"},
-      {ENOSYS, "I/O error 120"},
-      {EBUSY, "I/O error 170"},
-      {ENAMETOOLONG, "I/O error 206"},
-      {EFBIG, "I/O error 223"},
-      {EPIPE, "I/O error 232"},
-      {ENXIO, "I/O error 233"},
-      {EFAULT, "I/O error 998"},
-      {ESTALE, "I/O error 1006"},
-      {EIO, "I/O error 1117"},
-      {ETIMEDOUT, "I/O error 1460"},
-      {ELOOP, "I/O error 1921"},
-      {EDOM, "I/O error 100033"},
-  };
-  for (const TCode& Code : Table) {
+  for (const TCode& Code : kErrnoMessages) {
     SCOPED_TRACE("errno " + std::to_string(Code.Errno));
     TFixture F;
     TRunResult R = RunPlan(F, NormalPlan(false), "NUMTAIL_FAIL=1:" + std::to_string(Code.Errno));
@@ -343,6 +357,34 @@ std::size_t CallNumber(const TPlan& P, const std::string& What) {
   for (std::size_t N = 1; N <= P.Calls.size(); ++N)
     if (P.Calls[N - 1].What == What) return N;
   return 0;
+}
+
+// The retried errnos at the open of the input, which is never made again.
+TEST(FaultCodes, InterruptedOrWouldBlockOpenGivesItsCode) {
+  const TPlan P = NormalPlan(false);
+  const std::size_t N = CallNumber(P, "open input");
+  ASSERT_NE(N, 0u);
+  for (const TCode& Code : kRetriedErrnoMessages) {
+    SCOPED_TRACE("errno " + std::to_string(Code.Errno));
+    TFixture F;
+    TRunResult R =
+        RunPlan(F, P, "NUMTAIL_FAIL=" + std::to_string(N) + ":" + std::to_string(Code.Errno));
+    ExpectFailureReport(R, kSiteOpenInput, Code.Message);
+    EXPECT_EQ(R.Stdout, P.Calls[N - 1].Stdout);
+    EXPECT_EQ(F.Dir.Get("output.txt"), kOldOutput);
+    ExpectUntouchedInput(F);
+  }
+}
+
+// Every row of the layer's errno table is one that the two tables above
+// check, so that a row added there without its expected message is seen.
+TEST(FaultCodes, EveryRowOfTheErrnoTableIsChecked) {
+  std::set<int> Checked;
+  for (const TCode& Code : kErrnoMessages) Checked.insert(Code.Errno);
+  for (const TCode& Code : kRetriedErrnoMessages) Checked.insert(Code.Errno);
+  for (const os::TErrnoCode& Row : os::kErrnoCodes)
+    EXPECT_TRUE(Checked.count(Row.Errno))
+        << "errno " << Row.Errno << " (Windows code " << Row.Code << ") has no expected message";
 }
 
 // A lock that another process holds (EWOULDBLOCK) is the sharing violation,
@@ -380,6 +422,50 @@ TEST(FaultLocks, HeldByAnotherIsASharingViolationRefusedGoesOn) {
                                std::to_string(ENOLCK)}});
   ExpectFailureReport(R, kSiteCreateOutput, "I/O error 32");
   EXPECT_EQ(F.Dir.Get("output.txt"), kOldOutput);
+}
+
+// An interrupted lock is asked for again: with the file held by another
+// process meanwhile, the second answer refuses the run, before anything is
+// truncated.
+TEST(FaultLocks, AnInterruptedLockIsAskedForAgain) {
+  struct TLockCase {
+    const char* What;
+    const char* Call;
+    const char* Held;
+    int Lock;
+    std::uint32_t Site;
+  };
+  const TLockCase Cases[] = {
+      {"the input, held exclusively", "lock input", "in.txt", LOCK_EX, kSiteOpenInput},
+      {"output.txt, held shared", "lock output", "output.txt", LOCK_SH, kSiteCreateOutput},
+  };
+  const TPlan P = NormalPlan(false);
+  for (const TLockCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TFixture F;
+    const int Fd = open(F.Dir.Path(C.Held).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(Fd, 0);
+    ASSERT_EQ(flock(Fd, C.Lock | LOCK_NB), 0);
+    TRunResult R = RunPlan(
+        F, P,
+        "NUMTAIL_FAIL=" + std::to_string(CallNumber(P, C.Call)) + ":" + std::to_string(EINTR));
+    close(Fd);
+    ExpectFailureReport(R, C.Site, "I/O error 32");
+    EXPECT_EQ(F.Dir.Get("output.txt"), kOldOutput);
+    ExpectUntouchedInput(F);
+  }
+}
+
+// Standard input inherited non-blocking and empty at first: the read of the
+// name would block (call 2, after the prompt's write) and the run waits in
+// poll (call 3). An interrupted wait is waited again.
+TEST(FaultCodes, AnInterruptedWaitForStandardInputWaitsAgain) {
+  TFixture F;
+  TRunResult R = RunNumtail(F.Dir.Dir, {.Stdin = kInputName + "\n",
+                                        .NonBlockingStdin = true,
+                                        .StdinDelayMs = 1000,
+                                        .ExtraEnv = {"NUMTAIL_FAIL=3:" + std::to_string(EINTR)}});
+  ExpectNormalEnd(F, NormalPlan(false), R);
 }
 
 // Standard input named as the input: a pipe takes no lock, and reading goes

@@ -154,7 +154,8 @@ TEST(HostileSizes, MillionEmptyLines) {
 }
 
 // The typed name is taken as it is: no blank trimmed, NUL or an overlong
-// name refused as missing, CR dropped as on every line.
+// name refused as missing, CR dropped as on every line. A symbolic link
+// stands for what it names: a directory or nothing is missing.
 TEST(HostileNames, NameAsTyped) {
   // A path of 257 bytes: 200 + "/" + 56.
   const std::string Dir(200, 'd'), Path257 = Dir + "/" + std::string(56, 'f');
@@ -174,6 +175,9 @@ TEST(HostileNames, NameAsTyped) {
       {"NUL inside", std::string("in.txt\0junk", 11), false},
       {"NUL alone", std::string("\0", 1), false},
       {"a directory", ".", false},
+      {"a link to a directory", "dirlink", false},
+      {"a link to nothing", "dangling", false},
+      {"a link to a file", "filelink", true},
       {"CR LF line end", "in.txt\r", true},
       {"end of text after the name",
        "in.txt\x1A"
@@ -186,6 +190,10 @@ TEST(HostileNames, NameAsTyped) {
     ASSERT_EQ(mkdir(D.Path(Dir).c_str(), 0755), 0);
     for (const std::string& File : {std::string("in.txt"), std::string("blank.txt "), Path257})
       D.Put(File, "a 1 b\n");
+    // The existence test follows links, as the open does.
+    ASSERT_EQ(symlink(Dir.c_str(), D.Path("dirlink").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", D.Path("dangling").c_str()), 0);
+    ASSERT_EQ(symlink("in.txt", D.Path("filelink").c_str()), 0);
     D.Put("output.txt", "keep\r\n");
     TRunResult R = RunNumtail(D.Dir, {.Stdin = C.Typed + "\n"});
     EXPECT_EQ(R.ExitStatus, 0);
@@ -231,11 +239,14 @@ TEST(HostileNames, Fifo) {
     const bool Waiting = PauseNumtail(Run);
     if (Waiting) ResumeNumtail(Run);
     const std::string Kept = D.Get("output.txt");
-    // The writer opens without waiting, once the run reads the FIFO: a run
-    // that gave up on it leaves it no reader.
+    // Without waiting: a run that gave up on the FIFO leaves it no reader.
+    // The stop broke off the run's open, which it makes again once it goes
+    // on: until then the FIFO has no reader, so the writer tries for a while.
     int Writer = -1;
-    for (long Stop = NowMs() + 5000; Writer < 0 && NowMs() < Stop; usleep(10 * 1000))
+    for (const long Until = NowMs() + 5000; Writer < 0 && NowMs() < Until;) {
       Writer = open(D.Path("fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (Writer < 0) usleep(10 * 1000);
+    }
     if (Writer >= 0) {
       EXPECT_EQ(write(Writer, C.Written.data(), C.Written.size()),
                 static_cast<ssize_t>(C.Written.size()));

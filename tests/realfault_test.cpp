@@ -156,6 +156,31 @@ TEST_F(RealFault, RefusedFilesAreAccessDenied) {
   }
 }
 
+// An "output.txt" that someone may write, though not its owner, is not that
+// read-only file: root, who passes every permission test, writes it. (For
+// any other user the system itself refuses what the owner may not write.)
+TEST_F(RealFault, OutputThatTheGroupOrOthersMayWriteIsWrittenByRoot) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may write what its owner may not";
+  struct TModeCase {
+    const char* What;
+    mode_t Mode;
+  };
+  const TModeCase Cases[] = {
+      {"the group may write", 0464},
+      {"others may write", 0446},
+  };
+  for (const TModeCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TTempDir D;
+    D.Put("in.txt", "a 1\n");
+    D.Put("output.txt", "keep\r\n");
+    ASSERT_EQ(chmod(D.Path("output.txt").c_str(), C.Mode), 0);
+    TRunResult R = RunNumtail(D.Dir, {.Stdin = kName});
+    EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
+    EXPECT_EQ(D.Get("output.txt"), "a 1 \r\n");
+  }
+}
+
 // A new "output.txt" that the umask leaves without write bits is not that
 // file: the run creates and writes it.
 TEST_F(RealFault, OutputCreatedUnderATightUmaskIsWritten) {
@@ -195,6 +220,46 @@ TEST_F(RealFault, MemoryRunsOutOnAHugeLine) {
     EXPECT_EQ(R.Stdout, kPrompt + kPassBegins);
     EXPECT_EQ(D.Get("output.txt").size() % 128, 0u);
   }
+}
+
+// Many lines longer than one of the queue's blocks, each with many words at
+// and around the size where a word stops being cut from a block (4096
+// bytes) and some far bigger, under a limit that one such line fits in
+// many times over while the whole file, about 44 MB, does not: the run
+// passes only when the memory of each line's words serves the lines after
+// it. The words alternate between numbers and letters, so every line is
+// rearranged.
+TEST_F(RealFault, MemoryOfEachLineServesTheNext) {
+  if (std::getenv("NUMTAIL_SKIP_RLIMIT_AS") != nullptr)
+    GTEST_SKIP() << "NUMTAIL_SKIP_RLIMIT_AS is set";
+  struct TWords {
+    std::size_t Length;
+    int Count;
+  };
+  const TWords Words[] = {{4094, 2}, {4095, 2}, {4096, 25}, {4097, 2},
+                          {4098, 2}, {8192, 1}, {70000, 1}, {3, 1000}};
+  std::string Line, Letters, Numbers;
+  int Index = 0;
+  for (const TWords& W : Words)
+    for (int I = 0; I < W.Count; ++I, ++Index) {
+      const bool Number = Index % 2 == 0;
+      std::string Word(W.Length, static_cast<char>(Number ? '0' + Index % 10 : 'a' + Index % 26));
+      Line += Word + " ";
+      (Number ? Numbers : Letters) += Word + " ";
+    }
+  const std::string Output = Letters + Numbers + "\r\n";
+  std::string Input, Expected;
+  for (int I = 0; I < 200; ++I) {
+    Input += Line + "\n";
+    Expected += Output;
+  }
+  TTempDir D;
+  D.Put("in.txt", Input);
+  TRunResult R =
+      RunNumtail(D.Dir, {.Stdin = kName, .AddressSpaceLimit = 16L << 20, .TimeoutSeconds = 30});
+  EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
+  EXPECT_EQ(R.Signal, 0);
+  EXPECT_TRUE(D.Get("output.txt") == Expected);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 // Windows build gets its redirections from cmd /c under Wine.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -170,6 +172,72 @@ TEST(SharingBetweenRuns, AFileThatARunningRunHoldsIsRefused) {
   }
 }
 
+// Reading shares: two runs read one file into two directories at once, the
+// first stopped in the middle of its pass while the second reads the same
+// file from start to end. Both write their whole outputs.
+TEST(SharingBetweenRuns, TwoRunsReadOneFileAtOnce) {
+  const std::size_t kLines = 600000;
+  TTempDir D;
+  ASSERT_EQ(mkdir(D.Path("first").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(D.Path("second").c_str(), 0755), 0);
+  const std::string Input = InputLines("both", kLines);
+  const std::string Output = OutputLines("both", kLines);
+  D.Put("shared.txt", Input);
+
+  TRunningNumtail First;
+  StartNumtail(First, D.Path("first"), {.Stdin = "../shared.txt\n", .TimeoutSeconds = 30});
+  ASSERT_TRUE(WaitForStdout(First, kPrompt + kPassBegins)) << First.Result.Stderr;
+  const bool Stopped = PauseNumtail(First);
+  TRunResult Second;
+  if (Stopped) {
+    Second = RunNumtail(D.Path("second"), {.Stdin = "../shared.txt\n", .TimeoutSeconds = 30});
+    ResumeNumtail(First);
+  }
+  TRunResult FirstResult = FinishNumtail(First);
+  ASSERT_TRUE(Stopped) << "the first run ended before it could be stopped";
+
+  ExpectPassed(Second);
+  ExpectPassed(FirstResult);
+  EXPECT_TRUE(D.Get("first/output.txt") == Output);
+  EXPECT_TRUE(D.Get("second/output.txt") == Output);
+  EXPECT_TRUE(D.Get("shared.txt") == Input);
+}
+
+// Another process holds a lock on the input for the whole run: a shared
+// one on a file, which lets others read; any lock on a character device,
+// which the run does not lock (a device node of the test's own, the
+// device of /dev/null, so that no other user of /dev/null is disturbed).
+TEST(SharingWithOtherProcesses, LocksThatLetReadersInLetTheRunPass) {
+  if (IsWindowsBuild()) GTEST_SKIP() << "flock(2) is POSIX";
+  struct TLockCase {
+    const char* What;
+    bool Device;
+    int Lock;
+    std::string Output;
+  };
+  const TLockCase Cases[] = {
+      {"a shared lock on a file", false, LOCK_SH, "x 12 7 " + kCrLf},
+      {"an exclusive lock on a character device", true, LOCK_EX, ""},
+  };
+  for (const TLockCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TTempDir D;
+    if (C.Device) {
+      if (mknod(D.Path("in").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "no device node can be made here";
+    } else {
+      D.Put("in", "12 x 7\n");
+    }
+    const int Fd = open(D.Path("in").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(Fd, 0);
+    ASSERT_EQ(flock(Fd, C.Lock | LOCK_NB), 0);
+    TRunResult R = RunNumtail(D.Dir, {.Stdin = "in\n", .TimeoutSeconds = 20});
+    close(Fd);
+    ExpectPassed(R);
+    EXPECT_EQ(D.Get("output.txt"), C.Output);
+  }
+}
+
 // "output.txt" may be a FIFO that something reads. A run writing into it
 // holds it as it holds a regular file, so a second run meanwhile is refused
 // and the reader gets the first run's lines whole. The first run is kept in
@@ -313,6 +381,31 @@ TEST_F(PosixStreams, StandardInputNamedAsTheInputGivesEveryLine) {
     ExpectRefused(R, kSiteCreateOutput);
     EXPECT_TRUE(D.Get("output.txt") == Stdin);
   }
+}
+
+// Standard input does not count among the files held: it may be
+// "output.txt" itself, which then holds the name of the input, and the run
+// rewrites it through a file of its own.
+TEST_F(PosixStreams, StandardInputMayBeOutputTxt) {
+  TTempDir D;
+  D.Put("in.txt", "12 x 7\n");
+  D.Put("output.txt", "in.txt\n");
+  TRunResult R = RunNumtail(D.Dir, {.StdinPath = D.Path("output.txt"), .TimeoutSeconds = 20});
+  ExpectPassed(R);
+  EXPECT_EQ(D.Get("output.txt"), "x 12 7 " + kCrLf);
+}
+
+// /dev/null as the input while standard output writes /dev/null too: a
+// device is shared by the whole system and takes no part in the rule, so
+// the run passes with an empty "output.txt".
+TEST_F(PosixStreams, DevNullAsTheInputWhileStandardOutputIsDevNull) {
+  TTempDir D;
+  D.Put("output.txt", kKept);
+  TRunResult R =
+      RunNumtail(D.Dir, {.Stdin = "/dev/null\n", .StdoutPath = "/dev/null", .TimeoutSeconds = 20});
+  EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
+  EXPECT_EQ(R.Stderr, "");
+  EXPECT_EQ(D.Get("output.txt"), "");
 }
 
 // Under a file-size limit the write that would pass it fails with EFBIG, and

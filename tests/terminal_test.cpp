@@ -178,4 +178,40 @@ TEST_F(AtTheTerminal, AFailureReportIsShownOnTheTerminal) {
   }
 }
 
+// The conversion to the terminal's character set follows standard output
+// alone: with standard input at the terminal and standard output in a file,
+// the file gets the dialogue's code page 1251 bytes; with standard output at
+// the terminal and standard input a pipe, the screen shows the dialogue in
+// its own characters.
+TEST_F(AtTheTerminal, TheConversionFollowsStandardOutput) {
+  const TTerminalLocale& L = kLocales[0];
+  if (!HasLocale(L.Locale)) GTEST_FAIL() << "no " << L.Locale << " in " << TerminalLocalePath();
+  struct TStreamCase {
+    const char* What;
+    std::string Shell;  // run by sh -c with the program as $0
+    std::string Keys;   // typed at once: the prompt is not on the screen to wait for
+    std::string Screen;
+    bool DialogueInAFile;
+  };
+  const TStreamCase Cases[] = {
+      {"standard output in a file", "exec \"$0\" > dialogue.txt", "in.txt\r", "in.txt", true},
+      {"standard input a pipe", "echo in.txt | \"$0\"", "",
+       WithoutTrailingBlanks(L.Prompt + L.PassBegins), false},
+  };
+  for (const TStreamCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TTempDir D;
+    D.Put("in.txt", "3 c 4 d\n");
+    TTerminal T;
+    StartOnTerminal(T, {"/bin/sh", "-c", C.Shell, NumtailCommand().front()}, D.Dir,
+                    LocaleEnvironment(L.Locale), L.Charset);
+    Type(T, C.Keys);
+    ExpectEnd(T, C.Screen, 0);
+    EXPECT_EQ(D.Get("output.txt"), "c d 3 4 \r\n");
+    if (C.DialogueInAFile) {
+      EXPECT_EQ(D.Get("dialogue.txt"), kPrompt + kPassBegins);
+    }
+  }
+}
+
 }  // namespace

@@ -148,6 +148,22 @@ TEST_F(WindowsBuild, FilesDatedOutsideTheDosYearsAreStillFiles) {
   }
 }
 
+// Standard output a pipe whose reader has gone. A pipe is no character
+// device, so the prompt waits in the buffer and the write of its flush is
+// the one that fails, before any file is opened. The code is the system's
+// own: real Windows fails a write to a pipe whose reader has closed it with
+// 232 (ERROR_NO_DATA, the pipe is being closed), as the POSIX build reports
+// EPIPE; Wine, under which this suite runs, fails it with 233
+// (ERROR_PIPE_NOT_CONNECTED), and that is the code expected here.
+TEST_F(WindowsBuild, StandardOutputOnAPipeWithoutAReaderFailsAtTheFlush) {
+  TTempDir D;
+  D.Put("in.txt", "a 1\n");
+  D.Put("output.txt", kKept);
+  TRunResult R = RunNumtail(D.Dir, {.Stdin = "in.txt\n", .CloseStdoutReader = true});
+  ExpectFailureReport(R, kSitePromptFlush, "I/O error 233");
+  EXPECT_EQ(D.Get("output.txt"), kKept);
+}
+
 // Runs the program through the Windows launcher of the tests, which gives it
 // standard input on a Windows pipe and can hold a file open meanwhile.
 class Launched : public WindowsBuild {
