@@ -1,7 +1,7 @@
 // The operating-system layer on POSIX: thin services over the system calls.
-// Error codes come from the errno table (posix_errors.h), the two opens are
-// those of the sharing rule (posix_sharing.cpp), and standard output on a
-// terminal is converted to its character set (posix_terminal.h).
+// Error codes come from the errno table (os_posix_errors.h), the two opens are
+// those of the sharing rule (os_posix_sharing.cpp), and standard output on a
+// terminal is converted to its character set (os_posix_terminal.h).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,10 +11,10 @@
 #include <cstring>
 
 #include "os.h"
-#include "posix_calls.h"
-#include "posix_errors.h"
-#include "posix_sharing.h"
-#include "posix_terminal.h"
+#include "os_posix_calls.h"
+#include "os_posix_errors.h"
+#include "os_posix_sharing.h"
+#include "os_posix_terminal.h"
 
 namespace os {
 namespace {

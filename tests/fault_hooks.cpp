@@ -1,6 +1,6 @@
 // The fault hooks of the test-only program numtail_faulty, linked into it
 // and into nothing else. NUMTAIL_FAIL="N:E" makes the N-th system call of
-// posix_calls.h fail with errno E (counted from 1); NUMTAIL_FAIL_ALLOC="N"
+// os_posix_calls.h fail with errno E (counted from 1); NUMTAIL_FAIL_ALLOC="N"
 // makes the N-th memory allocation fail as if memory had run out. Unset, the
 // program runs as shipped.
 #include "fault_hooks.h"

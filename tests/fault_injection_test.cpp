@@ -30,7 +30,7 @@
 
 #include "failure_sites.h"
 #include "harness.h"
-#include "posix_errors.h"
+#include "os_posix_errors.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 # inputs. Included by tests/CMakeLists.txt.
 
 # The test-only program: the sources of numtail, with the POSIX layer's
-# system calls taken from posix_calls_faulty.cpp, which can fail any one of
-# them, in place of src/posix_calls.cpp, and an operator new that can fail
+# system calls taken from os_posix_calls_faulty.cpp, which can fail any one of
+# them, in place of src/os_posix_calls.cpp, and an operator new that can fail
 # (fault_hooks.cpp). The shipped numtail carries neither.
 add_executable(numtail_faulty
   ${NUMTAIL_MAIN_SOURCE} ${NUMTAIL_CORE_SOURCES} ${NUMTAIL_OS_SOURCES}
-  posix_calls_faulty.cpp fault_hooks.cpp)
+  os_posix_calls_faulty.cpp fault_hooks.cpp)
 target_include_directories(numtail_faulty PRIVATE ${PROJECT_SOURCE_DIR}/src)
 
 # ctest passes its own environment on, so a step can skip cases that cannot

@@ -38,7 +38,7 @@
 namespace os {
 
 // The two opens of os.h, OpenForReading and CreateForWriting, are defined
-// with the rule, in posix_sharing.cpp.
+// with the rule, in os_posix_sharing.cpp.
 
 // Before Fd is closed: the file is no longer held, and its lock goes.
 void LetGo(int Fd);

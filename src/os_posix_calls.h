@@ -1,8 +1,8 @@
 // The system calls of the POSIX layer whose failure becomes an error code of
 // the run. The layer makes them only through these functions, so that the
 // test-only program can link a copy of this file's functions that fails any
-// one of them on request (tests/posix_calls_faulty.cpp); numtail links the
-// plain calls of posix_calls.cpp. The layer's other calls ask a question
+// one of them on request (tests/os_posix_calls_faulty.cpp); numtail links the
+// plain calls of os_posix_calls.cpp. The layer's other calls ask a question
 // (stat, fstat, isatty, readlink) whose failure only steers a choice, or
 // clean up after a failure with their own result ignored.
 #pragma once

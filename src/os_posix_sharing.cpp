@@ -1,4 +1,4 @@
-#include "posix_sharing.h"
+#include "os_posix_sharing.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <initializer_list>
 
-#include "posix_calls.h"
-#include "posix_errors.h"
+#include "os_posix_calls.h"
+#include "os_posix_errors.h"
 
 namespace os {
 namespace {

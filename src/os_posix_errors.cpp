@@ -1,4 +1,4 @@
-#include "posix_errors.h"
+#include "os_posix_errors.h"
 
 namespace os {
 

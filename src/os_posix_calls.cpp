@@ -1,5 +1,5 @@
-// The plain system calls behind posix_calls.h, as numtail makes them.
-#include "posix_calls.h"
+// The plain system calls behind os_posix_calls.h, as numtail makes them.
+#include "os_posix_calls.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

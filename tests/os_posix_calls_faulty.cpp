@@ -1,4 +1,4 @@
-// The system calls of posix_calls.h for the test-only program numtail_faulty:
+// The system calls of os_posix_calls.h for the test-only program numtail_faulty:
 // each is counted, and the one the fault plan names fails with its errno
 // instead of being made.
 #include <fcntl.h>
@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "fault_hooks.h"
-#include "posix_calls.h"
+#include "os_posix_calls.h"
 
 namespace sys {
 

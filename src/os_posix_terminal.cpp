@@ -1,4 +1,4 @@
-#include "posix_terminal.h"
+#include "os_posix_terminal.h"
 
 #include <iconv.h>
 #include <langinfo.h>
