@@ -1,5 +1,5 @@
 # Read by cpack for each generator it runs. The Debian package takes the
-# program and the Debian forms of the manual page and the changelog; every
+# program and the Debian forms of the manual pages and the changelog; every
 # other package takes what `cmake --install` installs.
 if(CPACK_GENERATOR STREQUAL "DEB")
   list(GET CPACK_INSTALL_CMAKE_PROJECTS 0 _build_dir)
@@ -7,4 +7,27 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   set(CPACK_INSTALL_CMAKE_PROJECTS
     "${_build_dir};${_project};program;/"
     "${_build_dir};${_project};debian;/")
+endif()
+
+# Every time stamp in the packages is SOURCE_DATE_EPOCH, which cpack reads
+# from its environment. When the builder has not set it, it is the time of
+# the last commit, so that two builds of one commit agree whenever and
+# wherever they run; out of a tree without git, the packages carry the time
+# of the build.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  find_program(_git git)
+  if(_git)
+    execute_process(COMMAND ${_git} -C ${CPACK_NUMTAIL_SOURCE_DIR} log -1 --format=%ct
+      OUTPUT_VARIABLE _epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE _status)
+    if(_status EQUAL 0 AND _epoch MATCHES "^[0-9]+$")
+      set(ENV{SOURCE_DATE_EPOCH} ${_epoch})
+    endif()
+  endif()
+endif()
+
+# The zip as CPack's libarchive writes it holds the builder's UID and GID in
+# every entry; it is written again without them, in a fixed order and with
+# fixed times, before its checksum is taken.
+if(CPACK_GENERATOR STREQUAL "ZIP" AND CPACK_NUMTAIL_NORMALIZE_ZIP)
+  set(CPACK_POST_BUILD_SCRIPTS ${CPACK_NUMTAIL_SOURCE_DIR}/cmake/normalize-zip.cmake)
 endif()
