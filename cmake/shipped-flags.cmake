@@ -30,8 +30,13 @@ elseif(NUMTAIL_HARDENING)
   find_program(NUMTAIL_DPKG_BUILDFLAGS dpkg-buildflags)
   mark_as_advanced(NUMTAIL_DPKG_BUILDFLAGS)
   if(NUMTAIL_DPKG_BUILDFLAGS)
+    # A cross build asks for the flags of the architecture it builds for.
+    set(host)
+    if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+      set(host DEB_HOST_ARCH=arm64)
+    endif()
     foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
-      execute_process(COMMAND ${CMAKE_COMMAND} -E env
+      execute_process(COMMAND ${CMAKE_COMMAND} -E env ${host}
           "DEB_BUILD_MAINT_OPTIONS=hardening=+all reproducible=-fixfilepath,-fixdebugpath"
           "DEB_CXXFLAGS_MAINT_STRIP=-g -O2"
           ${NUMTAIL_DPKG_BUILDFLAGS} --get ${kind}
