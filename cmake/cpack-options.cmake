@@ -25,9 +25,11 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   endif()
 endif()
 
-# The zip as CPack's libarchive writes it holds the builder's UID and GID in
-# every entry; it is written again without them, in a fixed order and with
-# fixed times, before its checksum is taken.
-if(CPACK_GENERATOR STREQUAL "ZIP" AND CPACK_NUMTAIL_NORMALIZE_ZIP)
-  set(CPACK_POST_BUILD_SCRIPTS ${CPACK_NUMTAIL_SOURCE_DIR}/cmake/normalize-zip.cmake)
+# The packages as cpack writes them depend on who made them: the zip holds
+# the builder's UID and GID in every entry, and the modes of the
+# directories in the .deb and of its ar members follow the umask. They are
+# set right before and after the packing (cmake/normalize-package.cmake).
+if(CPACK_NUMTAIL_PYTHON)
+  set(CPACK_PRE_BUILD_SCRIPTS ${CPACK_NUMTAIL_SOURCE_DIR}/cmake/normalize-package.cmake)
+  set(CPACK_POST_BUILD_SCRIPTS ${CPACK_NUMTAIL_SOURCE_DIR}/cmake/normalize-package.cmake)
 endif()

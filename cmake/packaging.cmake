@@ -12,8 +12,8 @@
 # reads it). Two builds of one commit give the same bytes: cpack takes its
 # time stamps from SOURCE_DATE_EPOCH, which cmake/cpack-options.cmake sets
 # from the last commit when the builder has not; directories are installed
-# 0755 whatever the umask; the zip is written again without owners
-# (cmake/normalize-zip.py).
+# 0755 whatever the umask, and the packages are written again without the
+# builder's user and umask (cmake/normalize-package.*).
 #
 # Components: "program" (the executable, the READMEs, the license) and
 # "manual" (the manual pages) are what `cmake --install` puts in place;
@@ -104,15 +104,16 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  find_package(Python3 COMPONENTS Interpreter)
-  if(Python3_Interpreter_FOUND)
-    set(CPACK_NUMTAIL_PYTHON ${Python3_EXECUTABLE})
-    set(CPACK_NUMTAIL_NORMALIZE_ZIP ${PROJECT_SOURCE_DIR}/cmake/normalize-zip.py)
-  else()
-    message(STATUS "The zip keeps the builder's UID and GID: python3 not found to write it without them")
-  endif()
 else()
   set(CPACK_GENERATOR DEB)
+endif()
+# python3 writes the packages again so that they do not depend on the
+# builder's user and umask (cmake/normalize-package.py).
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  set(CPACK_NUMTAIL_PYTHON ${Python3_EXECUTABLE})
+else()
+  message(STATUS "Packages depend on the builder's user and umask: python3 not found to write them without")
 endif()
 # For cmake/cpack-options.cmake: the last commit's time is taken from here.
 set(CPACK_NUMTAIL_SOURCE_DIR ${PROJECT_SOURCE_DIR})

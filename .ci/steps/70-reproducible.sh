@@ -39,7 +39,7 @@ if [ -n "$(git status --porcelain)" ]; then
   echo "note: the tree has uncommitted changes; the clones build $commit without them"
 fi
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 chmod 755 "$work"
 
 # The build of one tree: what the three packages are made of, and the
@@ -88,7 +88,7 @@ user="$(id -un)"
 mkdir -p "$work/b/home/builder"
 clone "$b" "$owner"
 chown -R "$owner" "$work/b"
-find "$b" -path "$b/.git" -prune -o -exec touch -h -d '2031-07-04 03:02:01' {} +
+find "$b" -path "$b/.git" -prune -o -exec touch -h -d '2001-02-03 04:05:06' {} +
 localedef -i ru_RU -f UTF-8 "$work/locale/ru_RU.UTF-8" >/dev/null 2>&1 || true
 chmod -R a+rX "$work/locale" 2>/dev/null || true
 prefix=()
