@@ -11,9 +11,9 @@
 # Each package gets its SHA-256 beside it (NAME.sha256, as sha256sum -c
 # reads it). Two builds of one commit give the same bytes: cpack takes its
 # time stamps from SOURCE_DATE_EPOCH, which cmake/cpack-options.cmake sets
-# from the last commit when the builder has not; directories are installed
-# 0755 whatever the umask, and the packages are written again without the
-# builder's user and umask (cmake/normalize-package.*).
+# from the last commit when the builder has not; the directories in a
+# package are 0755 and the packages are written again without the builder's
+# user and umask (cmake/normalize-package.*).
 #
 # Components: "program" (the executable, the READMEs, the license) and
 # "manual" (the manual pages) are what `cmake --install` puts in place;
@@ -21,8 +21,6 @@
 # wants it: the manual pages and the changelog compressed with gzip -9n. The
 # package takes "program" and "debian" (cmake/cpack-options.cmake).
 include(GNUInstallDirs)
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # The license, as the machine-readable copyright file of a Debian package:
 # the notice of LICENSE under the short name that Debian gives the MIT
