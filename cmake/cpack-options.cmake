@@ -29,7 +29,7 @@ endif()
 # the builder's UID and GID in every entry, and the modes of the
 # directories in the .deb and of its ar members follow the umask. They are
 # set right before and after the packing (cmake/normalize-package.cmake).
+set(CPACK_PRE_BUILD_SCRIPTS ${CPACK_NUMTAIL_SOURCE_DIR}/cmake/normalize-package.cmake)
 if(CPACK_NUMTAIL_PYTHON)
-  set(CPACK_PRE_BUILD_SCRIPTS ${CPACK_NUMTAIL_SOURCE_DIR}/cmake/normalize-package.cmake)
   set(CPACK_POST_BUILD_SCRIPTS ${CPACK_NUMTAIL_SOURCE_DIR}/cmake/normalize-package.cmake)
 endif()
