@@ -113,8 +113,10 @@ if(Python3_Interpreter_FOUND)
 else()
   message(STATUS "Packages depend on the builder's user and umask: python3 not found to write them without")
 endif()
-# For cmake/cpack-options.cmake: the last commit's time is taken from here.
+# For cmake/cpack-options.cmake: the last commit's time is taken from here;
+# and the strip of the target, for cmake/normalize-package.cmake.
 set(CPACK_NUMTAIL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_NUMTAIL_STRIP ${CMAKE_STRIP})
 
 # Debian: numtail_1.1.0_amd64.deb, its Depends found by dpkg-shlibdeps. A
 # cross build (arm64) cannot ask dpkg-shlibdeps: the shlibs of the cross

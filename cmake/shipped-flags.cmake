@@ -1,7 +1,8 @@
 # The flags of what ships: numtail_shipped_flags(TARGET...) gives the targets
 # that end up in a package the hardening of a Debian build and the settings
 # that make two builds of one commit give the same bytes. Included by the
-# top-level CMakeLists.txt.
+# top-level CMakeLists.txt. MSVC gets none of these flags: its defaults
+# already give the stack protector (/GS), ASLR and DEP.
 #
 # Hardening, in the Release configuration only (the test-only builds, with
 # the sanitizers, valgrind or the fault hooks, keep their own flags):
@@ -22,11 +23,13 @@ option(NUMTAIL_HARDENING "Build the shipped program with the hardening flags of 
 
 set(NUMTAIL_HARDEN_COMPILE)
 set(NUMTAIL_HARDEN_LINK)
-if(NUMTAIL_HARDENING AND WIN32)
+if(NOT NUMTAIL_HARDENING OR MSVC)
+  # nothing to add
+elseif(WIN32)
   set(NUMTAIL_HARDEN_COMPILE -fstack-protector-strong)
   set(NUMTAIL_HARDEN_LINK -fstack-protector-strong)
   set(_source "MinGW-w64")
-elseif(NUMTAIL_HARDENING)
+else()
   find_program(NUMTAIL_DPKG_BUILDFLAGS dpkg-buildflags)
   mark_as_advanced(NUMTAIL_DPKG_BUILDFLAGS)
   if(NUMTAIL_DPKG_BUILDFLAGS)
@@ -65,24 +68,27 @@ elseif(NUMTAIL_HARDENING)
     message(FATAL_ERROR "the linker cannot make a position-independent executable: ${_pie_output}")
   endif()
 endif()
-if(NUMTAIL_HARDENING)
+if(NUMTAIL_HARDENING AND NOT MSVC)
   list(JOIN NUMTAIL_HARDEN_COMPILE " " _compile)
   list(JOIN NUMTAIL_HARDEN_LINK " " _link)
   message(STATUS "Hardening of the Release build (${_source}): ${_compile}; at the link: ${_link}")
 endif()
 
 function(numtail_shipped_flags)
+  if(MSVC)
+    return()
+  endif()
   foreach(target ${ARGN})
-    # Paths of the source and the build tree are kept out of the objects
-    # (__FILE__, debug information), also where link-time optimization
-    # compiles them again at the link.
-    set(map -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
-      -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
-    target_compile_options(${target} PRIVATE ${map}
-      "$<$<CONFIG:Release>:${NUMTAIL_HARDEN_COMPILE}>")
+    # Release: the paths of the source and the build tree are kept out of
+    # the objects (__FILE__, debug information), also where link-time
+    # optimization compiles them again at the link. The other
+    # configurations keep them, for the debugger.
+    set(map -ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+    set(release "$<$<CONFIG:Release>:${map};${NUMTAIL_HARDEN_COMPILE}>")
+    target_compile_options(${target} PRIVATE "${release}")
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "EXECUTABLE")
-      target_link_options(${target} PRIVATE ${map} "$<$<CONFIG:Release>:${NUMTAIL_HARDEN_LINK}>")
+      target_link_options(${target} PRIVATE "$<$<CONFIG:Release>:${map};${NUMTAIL_HARDEN_LINK}>")
       if(WIN32)
         # The PE header's time stamp is left 0 instead of the time of the
         # link.
