@@ -2,15 +2,24 @@
 # top-level CMakeLists.txt.
 #
 #   cmake --install build --prefix P      P/bin/numtail, P/share/man/man1/numtail.1,
-#                                         P/share/doc/numtail/{README.md,copyright}
-#   cd build && cpack -G DEB              numtail_1.0.0_amd64.deb
-#   cd build-win && cpack -G ZIP          numtail-1.0.0-win64.zip (the MinGW build)
+#                                         P/share/man/ru/man1/numtail.1 (Russian),
+#                                         P/share/doc/numtail/{README.md,README.ru.md,copyright}
+#   cd build && cpack -G DEB              numtail_1.1.0_amd64.deb
+#   cd build-arm64 && cpack -G DEB        numtail_1.1.0_arm64.deb (the cross build)
+#   cd build-win && cpack -G ZIP          numtail-1.1.0-win64.zip (the MinGW build)
 #
-# Components: "program" (the executable, the README, the license) and
-# "manual" (numtail.1) are what `cmake --install` puts in place; "debian"
-# holds what only the Debian package carries, in the form Debian wants it:
-# the manual page and the changelog compressed with gzip -9n. The package
-# takes "program" and "debian" (cmake/cpack-options.cmake).
+# Each package gets its SHA-256 beside it (NAME.sha256, as sha256sum -c
+# reads it). Two builds of one commit give the same bytes: cpack takes its
+# time stamps from SOURCE_DATE_EPOCH, which cmake/cpack-options.cmake sets
+# from the last commit when the builder has not; the directories in a
+# package are 0755 and the packages are written again without the builder's
+# user and umask (cmake/normalize-package.*).
+#
+# Components: "program" (the executable, the READMEs, the license) and
+# "manual" (the manual pages) are what `cmake --install` puts in place;
+# "debian" holds what only the Debian package carries, in the form Debian
+# wants it: the manual pages and the changelog compressed with gzip -9n. The
+# package takes "program" and "debian" (cmake/cpack-options.cmake).
 include(GNUInstallDirs)
 
 # The license, as the machine-readable copyright file of a Debian package:
@@ -39,19 +48,23 @@ if(WIN32)
   # The zip unpacks into one folder: the program beside its README and its
   # license, under names that Windows opens with a double click.
   install(TARGETS numtail RUNTIME DESTINATION . COMPONENT program)
-  install(FILES README.md DESTINATION . COMPONENT program)
+  install(FILES README.md README.ru.md DESTINATION . COMPONENT program)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT program)
 else()
   install(TARGETS numtail RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
-  install(FILES README.md ${NUMTAIL_COPYRIGHT} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
+  install(FILES README.md README.ru.md ${NUMTAIL_COPYRIGHT}
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
   install(FILES doc/numtail.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
+  install(FILES doc/numtail.ru.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1 RENAME numtail.1
+    COMPONENT manual)
 
   # gzip -9n: the best compression and no name or time stamp in the header,
   # so that the same sources give the same package.
   find_program(NUMTAIL_GZIP gzip)
   if(NUMTAIL_GZIP)
     set(NUMTAIL_GZIPPED)
-    foreach(pair "doc/numtail.1=numtail.1.gz" "packaging/changelog=changelog.gz")
+    foreach(pair "doc/numtail.1=numtail.1.gz" "doc/numtail.ru.1=numtail.ru.1.gz"
+        "packaging/changelog=changelog.gz")
       string(REPLACE "=" ";" pair "${pair}")
       list(GET pair 0 source)
       list(GET pair 1 target)
@@ -65,6 +78,8 @@ else()
     add_custom_target(numtail_gzipped ALL DEPENDS ${NUMTAIL_GZIPPED})
     install(FILES ${PROJECT_BINARY_DIR}/numtail.1.gz
       DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT debian EXCLUDE_FROM_ALL)
+    install(FILES ${PROJECT_BINARY_DIR}/numtail.ru.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1
+      RENAME numtail.1.gz COMPONENT debian EXCLUDE_FROM_ALL)
     install(FILES ${PROJECT_BINARY_DIR}/changelog.gz
       DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
   endif()
@@ -84,15 +99,44 @@ standard error.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()
   set(CPACK_GENERATOR DEB)
 endif()
+# python3 writes the packages again so that they do not depend on the
+# builder's user and umask (cmake/normalize-package.py).
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  set(CPACK_NUMTAIL_PYTHON ${Python3_EXECUTABLE})
+else()
+  message(STATUS "Packages depend on the builder's user and umask: python3 not found to write them without")
+endif()
+# For cmake/cpack-options.cmake: the last commit's time is taken from here;
+# and the strip of the target, for cmake/normalize-package.cmake.
+set(CPACK_NUMTAIL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_NUMTAIL_STRIP ${CMAKE_STRIP})
 
-# Debian: numtail_1.0.0_amd64.deb, its Depends found by dpkg-shlibdeps.
+# Debian: numtail_1.1.0_amd64.deb, its Depends found by dpkg-shlibdeps. A
+# cross build (arm64) cannot ask dpkg-shlibdeps: the shlibs of the cross
+# libraries give "libc6:arm64 (>= 2.36)", an architecture qualifier no
+# package may carry and the cross glibc's version rather than the oldest
+# that runs the program. Its Depends is set here to what the native package
+# gets; 60-arm64.sh checks that the two agree and that the program asks for
+# no newer symbol version.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(CMAKE_CROSSCOMPILING)
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  else()
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 5)")
+else()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")

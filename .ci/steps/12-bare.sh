@@ -2,8 +2,9 @@
 # A machine with only a C++ compiler and CMake, as far as the build can tell:
 # GoogleTest and Google Benchmark are hidden from find_package. The configure
 # says once that the tests are left out, the build makes numtail and no test,
-# and `cmake --install` puts the program, the manual page, the README and the
-# copyright file in place. Asked for the tests by name, the configure fails.
+# and `cmake --install` puts the program, the manual pages (English and
+# Russian), the READMEs and the copyright file in place. Asked for the tests
+# by name, the configure fails.
 source "$(dirname "$0")/../lib.sh"
 hidden=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
 work="$(mktemp -d)"
@@ -27,8 +28,10 @@ cmake --install build-bare --prefix "$prefix" >/dev/null
 got=$(cd "$prefix" && find . -type f | sort)
 want="./bin/numtail
 ./share/doc/numtail/README.md
+./share/doc/numtail/README.ru.md
 ./share/doc/numtail/copyright
-./share/man/man1/numtail.1"
+./share/man/man1/numtail.1
+./share/man/ru/man1/numtail.1"
 if [ "$got" != "$want" ]; then
   echo "cmake --install put in place:"
   echo "$got"

@@ -12,17 +12,45 @@ cmake --build build-win -j "$JOBS"
 exe="$PWD/build-win/numtail.exe"
 
 # Linked statically: the program may import nothing but Windows' own DLLs.
-imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+# advapi32 comes with the stack protector, whose guard value libssp draws
+# from the system's random numbers.
+headers=$(TZ=UTC x86_64-w64-mingw32-objdump -p "$exe")
+imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
 echo "numtail.exe imports: $(echo $imports)"
 for dll in $imports; do
   case "${dll,,}" in
-    kernel32.dll | user32.dll | msvcrt.dll) ;;
+    kernel32.dll | user32.dll | msvcrt.dll | advapi32.dll) ;;
     *)
       echo "numtail.exe needs $dll, which a bare Windows does not have" >&2
       exit 1
       ;;
   esac
 done
+
+# The hardening: ASLR (with high entropy) and DEP in the PE header, the
+# stack protector in the code, and no time of the link in the header.
+for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
+  if ! grep -qw "$flag" <<<"$headers"; then
+    echo "numtail.exe lacks $flag in its DllCharacteristics:" >&2
+    grep -A4 DllCharacteristics <<<"$headers" >&2
+    exit 1
+  fi
+done
+guarded=$(x86_64-w64-mingw32-objdump -d "$exe" | grep -c 'call.*<__stack_chk_fail>' || true)
+if [ "$guarded" -eq 0 ]; then
+  echo "numtail.exe has no function guarded by the stack protector" >&2
+  exit 1
+fi
+stamp=$(sed -n 's/^Time\/Date[[:space:]]*//p' <<<"$headers")
+case "$stamp" in
+  *1970*) ;;
+  *)
+    echo "numtail.exe carries the time of its link: $stamp" >&2
+    exit 1
+    ;;
+esac
+echo "numtail.exe: $(grep -ow 'DYNAMIC_BASE\|HIGH_ENTROPY_VA\|NX_COMPAT' <<<"$headers" | xargs)," \
+  "$guarded calls of __stack_chk_fail, time stamp $stamp"
 
 cmake -S . -B build-wintest -DCMAKE_BUILD_TYPE=Release -DNUMTAIL_BUILD_TESTS=ON -DNUMTAIL_BUILD_BENCH=OFF \
   -DNUMTAIL_WINDOWS_EXE="$exe"

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Reproducible packages: two clones of the last commit, built and packed
+# under conditions that differ as they do between two builders, give the
+# same bytes for numtail_1.1.0_amd64.deb, numtail_1.1.0_arm64.deb,
+# numtail-1.1.0-win64.zip and numtail.exe. Where a pair differs, diffoscope
+# (or cmp) shows where, and the step fails. Then the packages go to
+# out/numtail-1.1.0/ with a SHA256SUMS file beside them.
+#
+# What differs between the two builds (SOURCE_DATE_EPOCH is set by
+# neither: the build takes it from the last commit itself):
+# - the directory: the trees sit at paths of different depth and length;
+# - the time: the second build runs 400 days ahead (faketime, when
+#   installed) and its sources carry other modification times;
+# - the user: root, then nobody (when the step runs as root);
+# - the umask: 022, then 077;
+# - the time zone: UTC, then UTC+13:45;
+# - the locale: C, then ru_RU.UTF-8 (built here with localedef);
+# - the host name (as root, in a namespace of its own), HOME, and the
+#   number of parallel jobs.
+# Only what the packages hold is built: the tests and the benchmarks are
+# left out.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+for tool in git dpkg-deb x86_64-w64-mingw32-g++-posix aarch64-linux-gnu-g++ python3 sha256sum gzip; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIPPED: the reproducibility check needs $tool; install it with: apt-get install git dpkg-dev g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu python3"
+    exit 0
+  fi
+done
+if ! git rev-parse HEAD >/dev/null 2>&1; then
+  echo "SKIPPED: the reproducibility check builds clones of the last commit, and this is no git tree"
+  exit 0
+fi
+version=$(sed -n 's/^project(numtail VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+commit=$(git rev-parse HEAD)
+repo=$(git rev-parse --path-format=absolute --git-common-dir)
+if [ -n "$(git status --porcelain)" ]; then
+  echo "note: the tree has uncommitted changes; the clones build $commit without them"
+fi
+work="$(mktemp -d)"
+trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
+chmod 755 "$work"
+
+# The build of one tree: what the three packages are made of, and the
+# packages. build-set.sh DIR UMASK JOBS
+cat >"$work/build-set.sh" <<'SCRIPT'
+set -euo pipefail
+umask "$2"
+cd "$1"
+jobs="$3"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNUMTAIL_BUILD_TESTS=OFF -DNUMTAIL_BUILD_BENCH=OFF
+cmake --build build -j "$jobs"
+(cd build && cpack -G DEB)
+cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release
+cmake --build build-arm64 -j "$jobs"
+(cd build-arm64 && cpack -G DEB)
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+cmake --build build-win -j "$jobs"
+(cd build-win && cpack -G ZIP)
+SCRIPT
+
+# clone DIR OWNER: a fresh clone of the commit at DIR, owned by OWNER.
+clone() {
+  mkdir -p "$(dirname "$1")"
+  git clone -q --no-checkout "$repo" "$1"
+  git -C "$1" -c advice.detachedHead=false checkout -q "$commit"
+  chown -R "$2" "$1"
+}
+
+a="$work/a/numtail"
+b="$work/b/home/builder/src/a-longer-directory-name/numtail-${version}"
+as_root=no
+[ "$(id -u)" = 0 ] && as_root=yes
+
+# The first build: the plain conditions.
+clone "$a" "$(id -u):$(id -g)"
+mkdir -p "$work/a/home"
+start=$SECONDS
+env -i PATH="$PATH" HOME="$work/a/home" TZ=UTC LC_ALL=C \
+  bash "$work/build-set.sh" "$a" 022 "$JOBS" >"$work/a.log" 2>&1 || { cat "$work/a.log"; exit 1; }
+echo "build 1: $a, user $(id -un), umask 022, TZ=UTC, LC_ALL=C, -j$JOBS: $((SECONDS - start)) s"
+
+# The second build: everything above changed.
+owner="$(id -u):$(id -g)"
+user="$(id -un)"
+[ "$as_root" = yes ] && owner=nobody:nogroup && user=nobody
+mkdir -p "$work/b/home/builder"
+clone "$b" "$owner"
+chown -R "$owner" "$work/b"
+find "$b" -path "$b/.git" -prune -o -exec touch -h -d '2001-02-03 04:05:06' {} +
+localedef -i ru_RU -f UTF-8 "$work/locale/ru_RU.UTF-8" >/dev/null 2>&1 || true
+chmod -R a+rX "$work/locale" 2>/dev/null || true
+prefix=()
+clock="the real clock"
+if command -v faketime >/dev/null; then
+  prefix=(faketime -f +400d)
+  clock="400 days ahead (faketime)"
+fi
+switch=()
+host=""
+if [ "$as_root" = yes ]; then
+  switch=(unshare --uts -- sh -c 'hostname reproducible-check-b && exec "$@"' sh
+    setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+  host=", host name reproducible-check-b"
+fi
+start=$SECONDS
+"${switch[@]}" env -i PATH="$PATH" HOME="$work/b/home/builder" TZ='XYZ-13:45' \
+  LOCPATH="$work/locale" LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 \
+  "${prefix[@]}" bash "$work/build-set.sh" "$b" 077 2 >"$work/b.log" 2>&1 || { cat "$work/b.log"; exit 1; }
+echo "build 2: $b, user $user, umask 077, TZ=XYZ-13:45, LC_ALL=ru_RU.UTF-8, -j2, $clock$host: $((SECONDS - start)) s"
+
+files=("build/numtail_${version}_amd64.deb" "build-arm64/numtail_${version}_arm64.deb"
+  "build-win/numtail-${version}-win64.zip" "build-win/numtail.exe")
+differ=0
+for f in "${files[@]}"; do
+  if cmp -s "$a/$f" "$b/$f"; then
+    echo "same: $f $(sha256sum <"$a/$f" | cut -c1-16)... ($(stat -c %s "$a/$f") bytes)"
+  else
+    echo "DIFFERENT: $f"
+    if command -v diffoscope >/dev/null; then
+      diffoscope --text - "$a/$f" "$b/$f" | head -n 200 || true
+    else
+      cmp -l "$a/$f" "$b/$f" | head -n 20 || true
+    fi
+    differ=$((differ + 1))
+  fi
+done
+if [ "$differ" -ne 0 ]; then
+  echo "$differ of ${#files[@]} files differ between the two builds"
+  exit 1
+fi
+echo "time stamp in the packages (SOURCE_DATE_EPOCH from the last commit):" \
+  "$(dpkg-deb --fsys-tarfile "$a/${files[0]}" | tar -tv --utc | awk 'NR==1 {print $4, $5}') UTC"
+
+# The release: the packages and one SHA256SUMS for all of them.
+out="out/numtail-$version"
+rm -rf "$out"
+mkdir -p "$out"
+for f in "${files[@]:0:3}"; do cp "$a/$f" "$out/"; done
+(cd "$out" && sha256sum -- *.deb *.zip >SHA256SUMS && sha256sum -c SHA256SUMS)
+echo "$out: $(cd "$out" && ls | xargs)"
