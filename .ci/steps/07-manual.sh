@@ -3,12 +3,10 @@
 # groff finds nothing to warn about in either, man renders each with every
 # section and the four messages of the dialogue, lexgrog reads its NAME
 # line, and each names the version that CMakeLists.txt gives the project.
-set -euo pipefail
-cd "$(dirname "$0")/../.."
+source "$(dirname "$0")/../lib.sh"
 for tool in preconv groff man; do
   if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: the manual check needs $tool; install it with: apt-get install groff-base man-db"
-    exit 0
+    skip "the manual check needs $tool; install it with: apt-get install groff-base man-db"
   fi
 done
 version=$(sed -n 's/^project(numtail VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

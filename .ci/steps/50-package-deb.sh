@@ -5,13 +5,10 @@
 # with dpkg -i, the manual pages shown in English and Russian, the
 # end-to-end suite run against /usr/bin/numtail, removed with dpkg -r and
 # nothing left behind.
-set -euo pipefail
-cd "$(dirname "$0")/../.."
-JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+source "$(dirname "$0")/../lib.sh"
 for tool in dpkg-deb dpkg-shlibdeps file lintian hardening-check gzip sha256sum; do
   if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: the Debian package test needs $tool; install it with: apt-get install dpkg-dev file lintian devscripts"
-    exit 0
+    skip "the Debian package test needs $tool; install it with: apt-get install dpkg-dev file lintian devscripts"
   fi
 done
 version=$(sed -n 's/^project(numtail VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -82,8 +79,7 @@ fi
 echo "lintian: no errors, no hardening tag"
 
 if [ "$(id -u)" != 0 ]; then
-  echo "SKIPPED: installing the package needs root"
-  exit 0
+  skip "installing the package needs root"
 fi
 if dpkg-query -W -f='${Status}' numtail 2>/dev/null | grep -q 'install ok installed'; then
   echo "a numtail package is already installed; the package test would replace it"

@@ -4,21 +4,13 @@
 # license), no owner in its entries, its checksum file, the version resource
 # of numtail.exe, and one pass of the exe out of the unpacked zip under
 # Wine.
-set -euo pipefail
-cd "$(dirname "$0")/../.."
-JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+source "$(dirname "$0")/../lib.sh"
 for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres unzip zipinfo python3 sha256sum; do
   if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: the Windows zip needs $tool; install it with: apt-get install g++-mingw-w64-x86-64-posix unzip python3"
-    exit 0
+    skip "the Windows zip needs $tool; install it with: apt-get install g++-mingw-w64-x86-64-posix unzip python3"
   fi
 done
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver64
-if [ ! -x "$wine" ] || [ ! -x "$wineserver" ]; then
-  echo "SKIPPED: running numtail.exe out of the zip needs Wine; install it with: apt-get install wine64"
-  exit 0
-fi
+find_wine
 version=$(sed -n 's/^project(numtail VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 work="$(mktemp -d)"
 cleanup() {

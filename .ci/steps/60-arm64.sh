@@ -17,15 +17,12 @@
 #   charset there, as the target's own glibc does;
 # - the fault-injection suite: numtail_faulty is built for the build host
 #   only; the unit tests: they are host programs.
-set -euo pipefail
-cd "$(dirname "$0")/../.."
-JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+source "$(dirname "$0")/../lib.sh"
 qemu=/usr/bin/qemu-aarch64
 sysroot=/usr/aarch64-linux-gnu
 for tool in aarch64-linux-gnu-g++ "$qemu" dpkg-deb lintian hardening-check sha256sum; do
   if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: the arm64 build needs $tool; install it with: apt-get install g++-aarch64-linux-gnu qemu-user dpkg-dev lintian devscripts"
-    exit 0
+    skip "the arm64 build needs $tool; install it with: apt-get install g++-aarch64-linux-gnu qemu-user dpkg-dev lintian devscripts"
   fi
 done
 version=$(sed -n 's/^project(numtail VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -34,8 +31,7 @@ trap 'rm -rf "$work"' EXIT
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 if [ ! -e build/tests/CTestTestfile.cmake ]; then
-  echo "SKIPPED: the suites for the arm64 build need GoogleTest; install it with: apt-get install libgtest-dev"
-  exit 0
+  skip "the suites for the arm64 build need GoogleTest; install it with: apt-get install libgtest-dev"
 fi
 suites=(e2e hostile sharing)
 cmake --build build -j "$JOBS" --target numtail $(printf 'numtail_%s_tests ' "${suites[@]}") >/dev/null

@@ -19,18 +19,14 @@
 #   number of parallel jobs.
 # Only what the packages hold is built: the tests and the benchmarks are
 # left out.
-set -euo pipefail
-cd "$(dirname "$0")/../.."
-JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+source "$(dirname "$0")/../lib.sh"
 for tool in git dpkg-deb x86_64-w64-mingw32-g++-posix aarch64-linux-gnu-g++ python3 sha256sum gzip; do
   if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: the reproducibility check needs $tool; install it with: apt-get install git dpkg-dev g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu python3"
-    exit 0
+    skip "the reproducibility check needs $tool; install it with: apt-get install git dpkg-dev g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu python3"
   fi
 done
 if ! git rev-parse HEAD >/dev/null 2>&1; then
-  echo "SKIPPED: the reproducibility check builds clones of the last commit, and this is no git tree"
-  exit 0
+  skip "the reproducibility check builds clones of the last commit, and this is no git tree"
 fi
 version=$(sed -n 's/^project(numtail VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 commit=$(git rev-parse HEAD)
