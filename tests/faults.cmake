@@ -6,6 +6,7 @@
 # also replaces operator new). The shipped numtail carries neither.
 add_library(numtail_core_faulty STATIC
   ${PROJECT_SOURCE_DIR}/src/UQueue.cpp
+  ${PROJECT_SOURCE_DIR}/src/node_store.cpp
   ${PROJECT_SOURCE_DIR}/src/rearrange.cpp
   ${PROJECT_SOURCE_DIR}/src/textfile.cpp
   ${PROJECT_SOURCE_DIR}/src/os_posix.cpp)
