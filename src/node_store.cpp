@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <new>
 #include <vector>
 
@@ -30,12 +29,14 @@ constexpr std::size_t kMaxBytes = UINT32_MAX;
 constexpr std::size_t kMaxKeptCapacity = 64 * 1024;
 
 struct TStore {
-  std::vector<PNode> Blocks;  // every block made, in the order of their numbers
-  std::uint32_t Block = 0;    // the block nodes are cut from now
-  std::uint32_t Place = 1;    // the next node's place in it
-  std::size_t Live = 0;       // nodes in use
-  // The bytes of the words, then kPadding spaces; empty when no word is kept.
-  std::string Bytes;
+  std::vector<PNode> Blocks;   // every block made, in the order of their numbers
+  std::size_t Block = 0;       // the block nodes are cut from now
+  PNode Free = nullptr;        // where the next node goes in it
+  TNodeNumber FreeNumber = 0;  // and its number
+  PNode Limit = nullptr;       // its end
+  std::size_t Live = 0;        // nodes in use
+  // The bytes of the words, then kPadding spaces.
+  std::string Bytes = std::string(kPadding, ' ');
 };
 TStore Store;
 
@@ -46,18 +47,22 @@ TStore Store;
   throw std::bad_alloc();
 }
 
-void MakeBlock() {
-  if (Store.Blocks.size() == kMaxBlocks) OutOfRoom();
-  PNode First = static_cast<PNode>(::operator new (kBlockBytes, std::align_val_t{kBlockBytes}));
-  First->Next = static_cast<TNodeNumber>(Store.Blocks.size());
-  Store.Blocks.push_back(First);
+// Cuts nodes from the block of that number from now on, made now if need be.
+void UseBlock(std::size_t Block) {
+  if (Block == Store.Blocks.size()) {
+    if (Block == kMaxBlocks) OutOfRoom();
+    PNode First = static_cast<PNode>(::operator new (kBlockBytes, std::align_val_t{kBlockBytes}));
+    First->Next = static_cast<TNodeNumber>(Block);
+    Store.Blocks.push_back(First);
+  }
+  Store.Block = Block;
+  Store.Free = Store.Blocks[Block] + 1;
+  Store.FreeNumber = static_cast<TNodeNumber>(Block << kPlaceBits | 1);
+  Store.Limit = Store.Blocks[Block] + kNodesPerBlock;
 }
 
 // Where the bytes of the words end, before the padding.
-std::size_t WordsEnd() {
-  if (Store.Bytes.empty()) Store.Bytes.assign(kPadding, ' ');
-  return Store.Bytes.size() - kPadding;
-}
+std::size_t WordsEnd() { return Store.Bytes.size() - kPadding; }
 
 // Copies Text behind the kept words; gives where the copy starts.
 std::size_t Append(std::string_view Text) {
@@ -70,14 +75,10 @@ std::size_t Append(std::string_view Text) {
 }  // namespace
 
 PNode NewNode(TNodeNumber& Number) {
-  if (Store.Place == kNodesPerBlock) {
-    ++Store.Block;
-    Store.Place = 1;
-  }
-  if (Store.Block == Store.Blocks.size()) MakeBlock();
-  Number = Store.Block << kPlaceBits | Store.Place;
+  if (Store.Free == Store.Limit) UseBlock(Store.Free == nullptr ? 0 : Store.Block + 1);
   ++Store.Live;
-  return Store.Blocks[Store.Block] + Store.Place++;
+  Number = Store.FreeNumber++;
+  return Store.Free++;
 }
 
 PNode NodeAt(TNodeNumber Number) {
@@ -92,9 +93,8 @@ TNodeNumber NumberOf(PNode Node) {
 
 void ReleaseNode() {
   if (--Store.Live > 0) return;
-  Store.Block = 0;
-  Store.Place = 1;
-  Store.Bytes.clear();
+  UseBlock(0);
+  Store.Bytes.assign(kPadding, ' ');
 }
 
 std::string_view KeepBytes(std::string& Text) {
@@ -102,7 +102,7 @@ std::string_view KeepBytes(std::string& Text) {
     // Words in use lie in the kept bytes: Text goes behind them.
     const std::size_t Start = Append(Text);
     Text.clear();
-    return {Store.Bytes.data() + Start, Store.Bytes.size() - kPadding - Start};
+    return {Store.Bytes.data() + Start, WordsEnd() - Start};
   }
   if (Text.size() > kMaxBytes - kPadding) OutOfRoom();
   Store.Bytes.swap(Text);
@@ -111,18 +111,15 @@ std::string_view KeepBytes(std::string& Text) {
   else
     Text.clear();
   Store.Bytes.append(kPadding, ' ');
-  return {Store.Bytes.data(), Store.Bytes.size() - kPadding};
+  return {Store.Bytes.data(), WordsEnd()};
 }
 
 TWordPlace KeepWord(std::string_view W) {
+  // Unsigned, so that a W before the kept bytes is as far off as one behind.
   const std::size_t End = WordsEnd();
-  const char* Begin = Store.Bytes.data();
-  const std::less<const char*> Before;
-  std::size_t Start;
-  if (!Before(W.data(), Begin) && !Before(Begin + End, W.data() + W.size()))
-    Start = static_cast<std::size_t>(W.data() - Begin);
-  else
-    Start = Append(W);
+  std::size_t Start = reinterpret_cast<std::uintptr_t>(W.data()) -
+                      reinterpret_cast<std::uintptr_t>(Store.Bytes.data());
+  if (Start > End || W.size() > End - Start) Start = Append(W);
   return {static_cast<std::uint32_t>(Start), static_cast<std::uint32_t>(W.size())};
 }
 
