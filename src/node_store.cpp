@@ -35,8 +35,10 @@ struct TStore {
   TNodeNumber FreeNumber = 0;  // and its number
   PNode Limit = nullptr;       // its end
   std::size_t Live = 0;        // nodes in use
-  // The bytes of the words, then kPadding spaces.
-  std::string Bytes = std::string(kPadding, ' ');
+  // The bytes of the words, then kPadding spaces; empty until the first
+  // word, since nothing may be allocated before the program has set its
+  // answer to memory that runs out.
+  std::string Bytes;
 };
 TStore Store;
 
@@ -62,7 +64,10 @@ void UseBlock(std::size_t Block) {
 }
 
 // Where the bytes of the words end, before the padding.
-std::size_t WordsEnd() { return Store.Bytes.size() - kPadding; }
+std::size_t WordsEnd() {
+  if (Store.Bytes.empty()) Store.Bytes.assign(kPadding, ' ');
+  return Store.Bytes.size() - kPadding;
+}
 
 // Copies Text behind the kept words; gives where the copy starts.
 std::size_t Append(std::string_view Text) {

@@ -101,6 +101,39 @@ TEST(Queue, ManyWordsOfAllSizesSurviveRefillsAndReuse) {
   }
 }
 
+// A line of more words than a block of nodes holds: the links between the
+// blocks, nodes moved from one block to the tail in another, and a refill
+// that uses the blocks again.
+TEST(Queue, WordsOverManyNodeBlocksKeepTheirOrder) {
+  std::string Line;
+  std::vector<std::string> Words;
+  for (int I = 0; I < 300000; ++I) {
+    Words.push_back(std::to_string(I));
+    Line += Words.back() + ' ';
+  }
+  for (int Round = 0; Round < 2; ++Round) {
+    TQueue Q{};
+    InitQueue(Q);
+    std::string Copy = Line;
+    std::string_view Kept = TakeOver(Q, Copy);
+    for (const std::string& W : Words) {
+      Enqueue(Q, Kept.substr(0, W.size()));
+      Kept.remove_prefix(W.size() + 1);
+    }
+    std::vector<std::string> Tail;
+    for (std::size_t I = 0; I < Words.size(); ++I) {
+      ASSERT_EQ(HeadWord(Q).Text, Words[I]) << "word " << I;
+      if (I % 3 == 0) {
+        MoveHeadToTail(Q);
+        Tail.push_back(Words[I]);
+      } else {
+        DropHead(Q);
+      }
+    }
+    ASSERT_EQ(Drain(Q), Tail) << "round " << Round;
+  }
+}
+
 // The steps that work on the head node in place against a model queue of
 // strings: HeadWord is the word Dequeue would give, DropHead releases it,
 // MoveHeadToTail is a Dequeue followed by an Enqueue of the same word, also
