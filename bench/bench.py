@@ -72,11 +72,15 @@ class Runner:
         else:
             produced = out
             cmd = [self.runstat, "-o", out, "--"] + args
-        line = subprocess.run(cmd, check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                              text=True, env=env).stdout.split()
+        errors = os.path.join(self.work, "stderr")
+        with open(errors, "wb") as err:
+            line = subprocess.run(cmd, check=True, stdout=subprocess.PIPE, stderr=err, text=True,
+                                  env=env).stdout.split()
         wall, user, sys_, rss, status = float(line[0]), float(line[1]), float(line[2]), int(line[3]), int(line[4])
         if status != 0:
-            raise SystemExit("%s failed on %s with status %d" % (args[0], path, status))
+            with open(errors, "rb") as err:
+                said = err.read().decode("cp1251", "replace")
+            raise SystemExit("%s failed on %s with status %d: %s" % (" ".join(args), path, status, said))
         return (wall, user, sys_, rss), produced
 
 
