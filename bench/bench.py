@@ -136,7 +136,7 @@ def print_pair_table(title, label, results, data):
 
 
 def main():
-    build, data, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    build, data, count = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), int(sys.argv[3])
     wine = sys.argv[4:7] if len(sys.argv) >= 7 else None
     numtail = os.path.join(build, "numtail")
     peers = os.path.join(HERE, "peers")
