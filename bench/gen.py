@@ -7,6 +7,9 @@ run measures the same bytes.
   oneline.txt one line of about 50 MB of short words, with no line end
   empty.txt   a million empty lines
   numbers.txt 50 000 lines of long numbers (20 to 200 digits) among words
+  onebyte.txt one line of 10 M one-byte words, "a a a ...": the most words a
+              line of its size can hold
+  longword.txt one word of 50 MB on a line of its own
 """
 import os
 import random
@@ -118,6 +121,16 @@ def numbers(path, rng):
         f.write(b"".join(out))
 
 
+def onebyte(path, rng):
+    with open(path, "wb") as f:
+        f.write(b"a " * 10000000)
+
+
+def longword(path, rng):
+    with open(path, "wb") as f:
+        f.write(bytes(rng.choice(LETTERS) for _ in range(1000)) * 50000 + b"\n")
+
+
 def main():
     outdir = sys.argv[1]
     os.makedirs(outdir, exist_ok=True)
@@ -126,6 +139,8 @@ def main():
         ("oneline.txt", oneline, 2),
         ("empty.txt", empty, 3),
         ("numbers.txt", numbers, 4),
+        ("onebyte.txt", onebyte, 5),
+        ("longword.txt", longword, 6),
     ):
         path = os.path.join(outdir, name)
         stamp = path + ".seed"

@@ -127,10 +127,13 @@ void RunLines(benchmark::State& State, std::vector<std::string> Lines) {
   SetFileName(Out, "/dev/null");
   CreateForWriting(Out);
   TQueue Q;
+  std::string Line;
   for (auto _ : State) {
-    for (std::string& L : Lines) {
+    for (const std::string& L : Lines) {
       InitQueue(Q);
-      RearrangeLine(L, Q, Out);
+      // The split consumes the line, as ReadLine's would be.
+      Line = L;
+      RearrangeLine(Line, Q, Out);
       WriteLineEnd(Out);
     }
   }

@@ -1,11 +1,29 @@
 // The word queue: first in, first out, on a singly linked list. The queue
-// owns its nodes; Enqueue makes one, Dequeue releases it.
+// owns its nodes and the bytes of their words; node_store.h says where they
+// are kept.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-struct TNode;
+#include "padded_bytes.h"
+
+// Where a word lies in the queue's store of bytes.
+struct TWordPlace {
+  std::uint32_t Start;
+  std::uint32_t Length;
+};
+
+// A node is known to the store by a number, which takes half the room of a
+// pointer: 12 bytes a word.
+using TNodeNumber = std::uint32_t;
+inline constexpr TNodeNumber kNoNode = UINT32_MAX;
+
+struct TNode {
+  TWordPlace Data;   // the node's own copy of its word
+  TNodeNumber Next;  // the following node; kNoNode in the last
+};
 using PNode = TNode*;
 
 struct TQueue {
@@ -17,18 +35,23 @@ struct TQueue {
 // empty or has never been used.
 void InitQueue(TQueue& Q);
 bool IsEmpty(const TQueue& Q);
-// Appends a copy of W at the tail.
+// Appends a copy of W at the tail. A W that lies in bytes handed over by
+// TakeOver is already the queue's own and is not copied again.
 void Enqueue(TQueue& Q, std::string_view W);
-// Enqueue for a W whose bytes are padded (see short_copy.h).
-void EnqueuePadded(TQueue& Q, std::string_view W);
 // Takes the head word out into W; on an empty queue W keeps its value.
 void Dequeue(TQueue& Q, std::string& W);
 
+// Hands the bytes of Text over to the queue, which keeps them as its own,
+// and leaves Text empty; gives the view of them in the queue's keeping. The
+// view holds while words are queued, up to the next TakeOver or an Enqueue
+// of a word from anywhere else.
+std::string_view TakeOver(TQueue& Q, std::string& Text);
+
 // The same steps without copying the word out, for a queue that is not
-// empty. HeadWord views the head word, whose bytes are padded (see
-// short_copy.h), until its node is released; DropHead releases the head node
-// as Dequeue would; MoveHeadToTail puts the head word back at the tail, as a
-// Dequeue followed by an Enqueue of the same word would, by moving its node.
-std::string_view HeadWord(const TQueue& Q);
+// empty. HeadWord views the head word until its node is released; DropHead
+// releases the head node as Dequeue would; MoveHeadToTail puts the head word
+// back at the tail, as a Dequeue followed by an Enqueue of the same word
+// would, by moving its node.
+TPaddedBytes HeadWord(const TQueue& Q);
 void DropHead(TQueue& Q);
 void MoveHeadToTail(TQueue& Q);

@@ -10,8 +10,8 @@ namespace {
 
 constexpr char kSpace = ' ';
 
-void WriteWord(TTextFile& Out, std::string_view W, std::uint32_t Site) {
-  WritePadded(Out, W.data(), W.size());
+void WriteWord(TTextFile& Out, TPaddedBytes W, std::uint32_t Site) {
+  Write(Out, W);
   Write(Out, &kSpace, 1);
   CheckPendingError(Site);
 }
@@ -38,20 +38,18 @@ bool IsNumber(std::string_view W) {
 // the words still to come, and at last the numbers are written in the order
 // they went in.
 void RearrangeLine(std::string& Line, TQueue& Q, TTextFile& Out) {
-  // The spaces after the end pad the words for EnqueuePadded.
-  const std::size_t Size = Line.size();
-  Line.append(kShortCopy, kSpace);
-  std::string_view Rest(Line.data(), Size);
+  if (Line.empty()) return;
+  // The words are queued in place, in the bytes the queue takes over.
+  std::string_view Rest = TakeOver(Q, Line);
   std::string_view W;
   std::size_t Words = 0;
   while (!Rest.empty()) {
     ExtractWord(Rest, W);
-    EnqueuePadded(Q, W);
+    Enqueue(Q, W);
     ++Words;
   }
-  Line.resize(Size);
   for (; Words > 0; --Words) {
-    if (IsNumber(HeadWord(Q))) {
+    if (IsNumber(HeadWord(Q).Text)) {
       MoveHeadToTail(Q);
     } else {
       WriteWord(Out, HeadWord(Q), kSiteWriteWord);

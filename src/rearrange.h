@@ -20,6 +20,6 @@ bool IsNumber(std::string_view W);
 
 // Writes the words of Line to Out, each followed by one space: the
 // non-numbers in their order, then the numbers in theirs. Q must be empty;
-// it is empty again on return. Line is worked on in place and given back as
-// it came.
+// it is empty again on return. The split consumes Line: its bytes are handed
+// over to the queue, and it is left empty.
 void RearrangeLine(std::string& Line, TQueue& Q, TTextFile& Out);

@@ -25,7 +25,7 @@
 #include <string>
 
 #include "os.h"
-#include "short_copy.h"
+#include "padded_bytes.h"
 
 enum class TFileMode : std::uint8_t { Closed, Reading, Writing };
 
@@ -42,8 +42,8 @@ struct TTextFile {
   // Reading: where the first CR or byte 26 from Pos on is, or End.
   std::uint32_t NextCrOrEndOfText;
   // Only the first kTextBufferSize bytes are ever read or written; the rest
-  // pads the buffer for WritePadded.
-  char Buffer[kTextBufferSize + kShortCopy];
+  // is the room CopyPadded needs.
+  char Buffer[kTextBufferSize + kPadding];
   char Name[kMaxFileName + 1];
 };
 
@@ -84,13 +84,13 @@ inline void Write(TTextFile& F, const char* Data, std::size_t Size) {
     WriteBlockByBlock(F, Data, Size);
   }
 }
-// Write for Data that is padded (see short_copy.h).
-inline void WritePadded(TTextFile& F, const char* Data, std::size_t Size) {
+inline void Write(TTextFile& F, TPaddedBytes Bytes) {
+  const std::size_t Size = Bytes.Text.size();
   if (Size < kTextBufferSize - F.Pos && PendingError == 0) {
-    CopyPadded(F.Buffer + F.Pos, Data, Size);
+    CopyPadded(F.Buffer + F.Pos, Bytes);
     F.Pos += static_cast<std::uint32_t>(Size);
   } else {
-    WriteBlockByBlock(F, Data, Size);
+    WriteBlockByBlock(F, Bytes.Text.data(), Size);
   }
 }
 inline void Write(TTextFile& F, const std::string& Text) { Write(F, Text.data(), Text.size()); }

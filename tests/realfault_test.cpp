@@ -193,8 +193,9 @@ TEST_F(RealFault, OutputCreatedUnderATightUmaskIsWritten) {
   EXPECT_EQ(D.Get("output.txt"), "a 1 \r\n");
 }
 
-// Memory runs out on a huge line, in the line itself (one word of 48 MB) or
-// in the queue (millions of one-byte words): the memory report, not an
+// Memory runs out on a huge line, in the line itself (one word of 64 MiB,
+// the whole limit) or in the queue (8 M one-byte words: 16 MB of line and
+// 12 bytes a node, nearly twice the limit): the memory report, not an
 // abort. AddressSanitizer reserves far more address space than any limit
 // that would let the line fail, so its build skips this.
 TEST_F(RealFault, MemoryRunsOutOnAHugeLine) {
@@ -205,9 +206,9 @@ TEST_F(RealFault, MemoryRunsOutOnAHugeLine) {
     std::string Input;
   };
   std::string Words;
-  for (int I = 0; I < 4000000; ++I) Words += "a ";
+  for (int I = 0; I < 8000000; ++I) Words += "a ";
   const TCase Cases[] = {
-      {"one long word", std::string(48 << 20, 'x') + "\n"},
+      {"one long word", std::string(64 << 20, 'x') + "\n"},
       {"many words", Words + "1\n"},
   };
   for (const TCase& C : Cases) {

@@ -92,9 +92,8 @@ class RearrangeLineTest : public ::testing::Test {
     CreateForWriting(Out);
     TQueue Q{};
     InitQueue(Q);
-    const std::string Given = Line;
     RearrangeLine(Line, Q, Out);
-    EXPECT_EQ(Line, Given) << "the line must be given back as it came";
+    EXPECT_TRUE(Line.empty()) << "the split consumes the line";
     EXPECT_TRUE(IsEmpty(Q)) << "the queue must be empty when a line is done";
     CloseFile(Out);
     EXPECT_EQ(PendingError, 0u);

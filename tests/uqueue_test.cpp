@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <random>
 #include <string>
@@ -100,18 +101,52 @@ TEST(Queue, ManyWordsOfAllSizesSurviveRefillsAndReuse) {
   }
 }
 
+// A line of more words than a block of nodes holds: the links between the
+// blocks, nodes moved from one block to the tail in another, and a refill
+// that uses the blocks again.
+TEST(Queue, WordsOverManyNodeBlocksKeepTheirOrder) {
+  std::string Line;
+  std::vector<std::string> Words;
+  for (int I = 0; I < 300000; ++I) {
+    Words.push_back(std::to_string(I));
+    Line += Words.back() + ' ';
+  }
+  for (int Round = 0; Round < 2; ++Round) {
+    TQueue Q{};
+    InitQueue(Q);
+    std::string Copy = Line;
+    std::string_view Kept = TakeOver(Q, Copy);
+    for (const std::string& W : Words) {
+      Enqueue(Q, Kept.substr(0, W.size()));
+      Kept.remove_prefix(W.size() + 1);
+    }
+    std::vector<std::string> Tail;
+    for (std::size_t I = 0; I < Words.size(); ++I) {
+      ASSERT_EQ(HeadWord(Q).Text, Words[I]) << "word " << I;
+      if (I % 3 == 0) {
+        MoveHeadToTail(Q);
+        Tail.push_back(Words[I]);
+      } else {
+        DropHead(Q);
+      }
+    }
+    ASSERT_EQ(Drain(Q), Tail) << "round " << Round;
+  }
+}
+
 // The steps that work on the head node in place against a model queue of
 // strings: HeadWord is the word Dequeue would give, DropHead releases it,
 // MoveHeadToTail is a Dequeue followed by an Enqueue of the same word, also
-// on a queue of one word (head and tail the same node). Words of all sizes,
-// padded ones and words above the block limit among them, over many blocks
-// and refills.
+// on a queue of one word (head and tail the same node). Words copied and
+// words in lines handed over by TakeOver, over many node blocks and refills;
+// the bytes behind every head word may be read as its padding promises.
 TEST(Queue, WorkingOnTheHeadInPlaceMatchesDequeueAndEnqueue) {
   std::mt19937 Rng(11);
   std::deque<std::string> Model;
   TQueue Q{};
   InitQueue(Q);
-  std::string Padded;
+  std::string Line;
+  char Padding[kPadding];
   for (int Step = 0; Step < 200000; ++Step) {
     const unsigned Pick = Rng() % 10;
     if (Model.empty() || Pick < 4) {
@@ -119,16 +154,23 @@ TEST(Queue, WorkingOnTheHeadInPlaceMatchesDequeueAndEnqueue) {
       std::string W(Size, static_cast<char>('a' + Step % 26));
       if (Pick % 2 == 0) {
         Enqueue(Q, W);
+        Model.push_back(W);
       } else {
-        // Padded as RearrangeLine pads a line: readable well past the word.
-        Padded = W + std::string(32, ' ');
-        EnqueuePadded(Q, std::string_view(Padded.data(), Size));
+        // A line of two words, the second of them queued from where it lies.
+        Line = "x" + W;
+        std::string_view Kept = TakeOver(Q, Line);
+        EXPECT_TRUE(Line.empty());
+        Enqueue(Q, Kept.substr(0, 1));
+        Enqueue(Q, Kept.substr(1));
+        Model.push_back("x");
+        Model.push_back(W);
       }
-      Model.push_back(W);
       continue;
     }
     ASSERT_FALSE(IsEmpty(Q));
-    ASSERT_EQ(HeadWord(Q), Model.front()) << "step " << Step;
+    const TPaddedBytes Head = HeadWord(Q);
+    ASSERT_EQ(Head.Text, Model.front()) << "step " << Step;
+    std::memcpy(Padding, Head.Text.data(), kPadding);
     if (Pick < 7) {
       MoveHeadToTail(Q);
       Model.push_back(Model.front());
@@ -141,6 +183,20 @@ TEST(Queue, WorkingOnTheHeadInPlaceMatchesDequeueAndEnqueue) {
   }
   std::vector<std::string> Rest(Model.begin(), Model.end());
   EXPECT_EQ(Drain(Q), Rest);
+}
+
+// The queue's own bytes are its own: a line handed over cannot be changed
+// through the string it came in, which the next line refills.
+TEST(Queue, HandedOverBytesAreTheQueuesOwn) {
+  TQueue Q{};
+  InitQueue(Q);
+  std::string Line = "first line of words, long enough for the heap";
+  std::string_view Kept = TakeOver(Q, Line);
+  Enqueue(Q, Kept.substr(0, 5));
+  Enqueue(Q, Kept.substr(6, 4));
+  Line.assign(Kept.size(), '#');
+  Enqueue(Q, Line);
+  EXPECT_EQ(Drain(Q), (std::vector<std::string>{"first", "line", std::string(Kept.size(), '#')}));
 }
 
 }  // namespace

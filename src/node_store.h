@@ -1,0 +1,31 @@
+// Where the queue keeps its nodes and the bytes of their words. Words live
+// for one line only, so once the last node in use is released the store is
+// used again from its start, and it keeps the memory it has: a run of lines
+// holds on to only as much as its longest line needed.
+//
+// Nodes are cut in order from blocks and known by their numbers. The bytes of
+// the words are one string: lines handed over whole, whose words need no
+// copy, and copies of words from elsewhere, with kPadding bytes behind the
+// last of them. Either kind is limited to what 32 bits can count; past that
+// the store has run out of memory.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "UQueue.h"
+#include "padded_bytes.h"
+
+// A node that is not yet in use, and its number.
+PNode NewNode(TNodeNumber& Number);
+PNode NodeAt(TNodeNumber Number);
+TNodeNumber NumberOf(PNode Node);
+// One node fewer in use.
+void ReleaseNode();
+
+// The store takes the bytes of Text, leaving it empty, and gives the view of
+// them; see TakeOver in UQueue.h.
+std::string_view KeepBytes(std::string& Text);
+// Where W is kept: in place when it lies in the kept bytes, else a copy.
+TWordPlace KeepWord(std::string_view W);
+TPaddedBytes WordBytes(TWordPlace Place);
