@@ -13,7 +13,7 @@ KiB buffers) run once an input, for comparison, and must write what numtail
 writes. Peak memory is given for the one-line inputs as a multiple of the
 line.
 
-usage: bench.py BUILD_DIR DATA_DIR PAIRS [WIN_NUMTAIL WIN_COPY WINEPREFIX]
+usage: bench.py BUILD_DIR DATA_DIR PAIRS [WIN_NUMTAIL WIN_COPY WINEPREFIX wine64 wineserver]
 """
 import hashlib
 import os
@@ -28,8 +28,6 @@ INPUTS = ["mixed.txt", "oneline.txt", "empty.txt", "numbers.txt"]
 # Inputs of one line, whose peak memory is the queue's: given as a multiple
 # of the line.
 ONE_LINE_INPUTS = ["oneline.txt", "onebyte.txt", "longword.txt"]
-WINE = "/usr/lib/wine/wine64"
-WINESERVER = "/usr/lib/wine/wineserver64"
 
 
 def digest(path):
@@ -137,7 +135,7 @@ def print_pair_table(title, label, results, data):
 
 def main():
     build, data, count = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), int(sys.argv[3])
-    wine = sys.argv[4:7] if len(sys.argv) >= 7 else None
+    wine = sys.argv[4:9] if len(sys.argv) >= 9 else None
     numtail = os.path.join(build, "numtail")
     peers = os.path.join(HERE, "peers")
     native_pair = [
@@ -169,12 +167,12 @@ def main():
             stat, _ = runner.run("numtail", [numtail], path)
             memory[name] = (os.path.getsize(path), stat[3])
         if wine:
-            wexe, wcopy, prefix = wine
+            wexe, wcopy, prefix, wine64, wineserver = wine
             wine_env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
             if not os.path.exists(os.path.join(prefix, "system.reg")):
-                subprocess.run([WINE, "wineboot", "-u"], env=wine_env, check=True,
+                subprocess.run([wine64, "wineboot", "-u"], env=wine_env, check=True,
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                subprocess.run([WINESERVER, "-w"], env=wine_env, check=True)
+                subprocess.run([wineserver, "-w"], env=wine_env, check=True)
             # One server for every run, as on Windows no program pays for
             # starting the system; it is stopped at the end.
             # Wine's own background processes start under it here, with no
@@ -182,11 +180,11 @@ def main():
             # the reading of it.
             quiet = dict(env=wine_env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL)
-            subprocess.run([WINESERVER, "-p"], check=True, **quiet)
-            subprocess.run([WINE, "wineboot"], check=True, **quiet)
+            subprocess.run([wineserver, "-p"], check=True, **quiet)
+            subprocess.run([wine64, "wineboot"], check=True, **quiet)
             wine_pair = [
-                ("numtail.exe", "wine numtail", [WINE, wexe]),
-                ("copy128.exe", "wine floor", [WINE, wcopy, "FILE", "OUT"]),
+                ("numtail.exe", "wine numtail", [wine64, wexe]),
+                ("copy128.exe", "wine floor", [wine64, wcopy, "FILE", "OUT"]),
             ]
             # A first run of each, untimed, brings Wine's files into the cache.
             pairs(runner, wine_pair, os.path.join(data, "empty.txt"), 1, wine_env)
@@ -196,7 +194,7 @@ def main():
                     mismatches.append("numtail.exe on %s" % name)
     finally:
         if wine_env is not None:
-            subprocess.run([WINESERVER, "-k"], env=wine_env)
+            subprocess.run([wineserver, "-k"], env=wine_env)
         shutil.rmtree(work, ignore_errors=True)
 
     print("nproc: %d   pairs: %d an input (numtail, then its floor); peers: one run an input" % (
@@ -224,7 +222,7 @@ def main():
         print_pair_table("numtail.exe against copy128.exe (128-byte ReadFile/WriteFile), under the same Wine",
                          ("numtail.exe", "copy128.exe"), wine_runs, data)
     else:
-        print("numtail.exe against copy128.exe under Wine: SKIPPED (needs x86_64-w64-mingw32-g++-posix and %s)" % WINE)
+        print("numtail.exe against copy128.exe under Wine: SKIPPED (needs x86_64-w64-mingw32-g++-posix and wine64)")
         print()
 
     print("memory on one-line inputs: numtail's peak RSS as a multiple of the line")
