@@ -27,3 +27,32 @@ find_wine() {
   read -r wine wineserver <<<"$found"
   [ -x "$wine" ] && [ -x "$wineserver" ] || skip "no wine64 and wineserver64; install them with: apt-get install wine64"
 }
+
+# The version CMakeLists.txt gives the project.
+version=$(sed -n 's/^project(numtail VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+
+# expect_same WHAT GOT WANT: fails the step, showing both, when GOT is not
+# WANT.
+expect_same() {
+  if [ "$2" != "$3" ]; then
+    echo "$1:"
+    echo "$2"
+    echo "instead of:"
+    echo "$3"
+    exit 1
+  fi
+}
+
+# The files of a Debian package of numtail, whatever its architecture.
+deb_files="./usr/bin/numtail
+./usr/share/doc/numtail/README.md
+./usr/share/doc/numtail/README.ru.md
+./usr/share/doc/numtail/changelog.gz
+./usr/share/doc/numtail/copyright
+./usr/share/man/man1/numtail.1.gz
+./usr/share/man/ru/man1/numtail.1.gz"
+
+# files_in_deb DEB: the files (not the directories) DEB holds, sorted.
+files_in_deb() {
+  dpkg-deb --contents "$1" | awk '$1 !~ /^d/ {print $NF}' | sort
+}

@@ -9,7 +9,6 @@ for tool in preconv groff man; do
     skip "the manual check needs $tool; install it with: apt-get install groff-base man-db"
   fi
 done
-version=$(sed -n 's/^project(numtail VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 err=$(mktemp)
 trap 'rm -f "$err"' EXIT
 

@@ -11,7 +11,6 @@ for tool in dpkg-deb dpkg-shlibdeps file lintian hardening-check gzip sha256sum;
     skip "the Debian package test needs $tool; install it with: apt-get install dpkg-dev file lintian devscripts"
   fi
 done
-version=$(sed -n 's/^project(numtail VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 work="$(mktemp -d)"
 installed=no
 cleanup() {
@@ -19,17 +18,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-# expect_same WHAT GOT WANT
-expect_same() {
-  if [ "$2" != "$3" ]; then
-    echo "$1:"
-    echo "$2"
-    echo "instead of:"
-    echo "$3"
-    exit 1
-  fi
-}
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$JOBS" >/dev/null
@@ -40,14 +28,7 @@ echo "$(basename "$deb"): $(stat -c %s "$deb") bytes"
 (cd build && sha256sum -c "$(basename "$deb").sha256")
 dpkg-deb --info "$deb" | sed -n '/^ [A-Z][A-Za-z-]*:/p'
 
-files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
-expect_same "the package holds" "$files" "./usr/bin/numtail
-./usr/share/doc/numtail/README.md
-./usr/share/doc/numtail/README.ru.md
-./usr/share/doc/numtail/changelog.gz
-./usr/share/doc/numtail/copyright
-./usr/share/man/man1/numtail.1.gz
-./usr/share/man/ru/man1/numtail.1.gz"
+expect_same "the package holds" "$(files_in_deb "$deb")" "$deb_files"
 dpkg-deb --field "$deb" Depends | grep -q 'libc6' || {
   echo "Depends names no libc6: $(dpkg-deb --field "$deb" Depends)"
   exit 1

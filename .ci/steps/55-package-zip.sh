@@ -11,24 +11,12 @@ for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres unzip zipinf
   fi
 done
 find_wine
-version=$(sed -n 's/^project(numtail VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 work="$(mktemp -d)"
 cleanup() {
   if [ -n "${WINEPREFIX:-}" ]; then "$wineserver" -k 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-# expect_same WHAT GOT WANT
-expect_same() {
-  if [ "$2" != "$3" ]; then
-    echo "$1:"
-    echo "$2"
-    echo "instead of:"
-    echo "$3"
-    exit 1
-  fi
-}
 
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -25,7 +25,6 @@ for tool in aarch64-linux-gnu-g++ "$qemu" dpkg-deb lintian hardening-check sha25
     skip "the arm64 build needs $tool; install it with: apt-get install g++-aarch64-linux-gnu qemu-user dpkg-dev lintian devscripts"
   fi
 done
-version=$(sed -n 's/^project(numtail VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -57,19 +56,7 @@ echo "$(basename "$deb"): $(stat -c %s "$deb") bytes"
 dpkg-deb --info "$deb" | sed -n '/^ [A-Z][A-Za-z-]*:/p'
 arch=$(dpkg-deb --field "$deb" Architecture)
 [ "$arch" = arm64 ] || { echo "Architecture: $arch"; exit 1; }
-files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
-want="./usr/bin/numtail
-./usr/share/doc/numtail/README.md
-./usr/share/doc/numtail/README.ru.md
-./usr/share/doc/numtail/changelog.gz
-./usr/share/doc/numtail/copyright
-./usr/share/man/man1/numtail.1.gz
-./usr/share/man/ru/man1/numtail.1.gz"
-if [ "$files" != "$want" ]; then
-  echo "the package holds:"
-  echo "$files"
-  exit 1
-fi
+expect_same "the package holds" "$(files_in_deb "$deb")" "$deb_files"
 
 # Depends: the native package's, found there by dpkg-shlibdeps, word for
 # word; no architecture qualifier.

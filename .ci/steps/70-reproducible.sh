@@ -28,7 +28,6 @@ done
 if ! git rev-parse HEAD >/dev/null 2>&1; then
   skip "the reproducibility check builds clones of the last commit, and this is no git tree"
 fi
-version=$(sed -n 's/^project(numtail VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 commit=$(git rev-parse HEAD)
 repo=$(git rev-parse --path-format=absolute --git-common-dir)
 if [ -n "$(git status --porcelain)" ]; then
