@@ -1,7 +1,9 @@
 #include "rearrange.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "failure_report.h"
 #include "failure_sites.h"
@@ -9,6 +11,34 @@
 namespace {
 
 constexpr char kSpace = ' ';
+
+// Eight bytes at a time: a word is a few bytes long, too short for a call
+// to memchr to pay for itself, and longer than a byte loop likes.
+static_assert(std::endian::native == std::endian::little, "the first byte of a load is its lowest");
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// Where the first space of the 8 bytes from P is, or 8 when there is none.
+std::size_t FirstSpaceOfEight(const char* P) {
+  std::uint64_t Bytes;
+  std::memcpy(&Bytes, P, sizeof Bytes);
+  const std::uint64_t Zeroed = Bytes ^ (kEachByte * static_cast<unsigned char>(kSpace));
+  // A byte that was a space is 0 now, and the subtraction borrows through
+  // it: the lowest high bit set marks the first of them.
+  const std::uint64_t Spaces = (Zeroed - kEachByte) & ~Zeroed & kHighBits;
+  return static_cast<std::size_t>(std::countr_zero(Spaces)) / 8;
+}
+
+// Where the first space at or after Start is, or Line.size().
+std::size_t FindSpace(std::string_view Line, std::size_t Start) {
+  std::size_t At = Start;
+  for (; Line.size() - At >= 8; At += 8) {
+    const std::size_t Space = FirstSpaceOfEight(Line.data() + At);
+    if (Space < 8) return At + Space;
+  }
+  while (At < Line.size() && Line[At] != kSpace) ++At;
+  return At;
+}
 
 void WriteWord(TTextFile& Out, TPaddedBytes W, std::uint32_t Site) {
   Write(Out, W);
@@ -21,9 +51,8 @@ void WriteWord(TTextFile& Out, TPaddedBytes W, std::uint32_t Site) {
 void ExtractWord(std::string_view& Line, std::string_view& W) {
   std::size_t Start = 0;
   while (Start < Line.size() && Line[Start] == kSpace) ++Start;
-  std::size_t Stop = Line.find(kSpace, Start);
-  if (Stop == Line.npos) Stop = Line.size();
-  W = Line.substr(Start, Stop - Start);
+  const std::size_t Stop = FindSpace(Line, Start);
+  W = std::string_view(Line.data() + Start, Stop - Start);
   Line.remove_prefix(Stop < Line.size() ? Stop + 1 : Stop);
 }
 

@@ -43,9 +43,9 @@ void FindNextCrOrEndOfText(TTextFile& F) {
   F.NextCrOrEndOfText = static_cast<std::uint32_t>(Stop - F.Buffer);
 }
 
-// Makes sure the buffer holds an unread byte, unless the data has ended.
-bool FillBuffer(TTextFile& F) {
-  if (F.Pos < F.End) return true;
+// Reads the next bytes into the buffer, whose bytes are all read, unless
+// the data has ended; true when it holds an unread byte then.
+bool RefillBuffer(TTextFile& F) {
   if (F.AtEnd) return false;
   std::uint32_t Got = 0;
   F.Pos = 0;
@@ -58,6 +58,11 @@ bool FillBuffer(TTextFile& F) {
   FindNextCrOrEndOfText(F);
   return true;
 }
+
+// Makes sure the buffer holds an unread byte, unless the data has ended.
+// Most calls find one; they are a test and no call, since the read that
+// refills is a call with the stack protector's check.
+bool HasUnreadByte(TTextFile& F) { return F.Pos < F.End || RefillBuffer(F); }
 
 void WriteBuffer(TTextFile& F) {
   std::uint32_t Size = F.Pos;
@@ -127,14 +132,14 @@ TTextFile& StandardOutput() {
 
 bool AtEndOfText(TTextFile& F) {
   if (PendingError != 0) return true;
-  if (!FillBuffer(F)) return true;
+  if (!HasUnreadByte(F)) return true;
   return F.Buffer[F.Pos] == kEndOfText;
 }
 
 void ReadLine(TTextFile& F, std::string& Line) {
   Line.clear();
   if (PendingError != 0) return;
-  while (FillBuffer(F)) {
+  while (HasUnreadByte(F)) {
     // Copy the run up to the next byte with a meaning of its own.
     const char* Begin = F.Buffer + F.Pos;
     const char* Stop = F.Buffer + F.NextCrOrEndOfText;

@@ -62,6 +62,17 @@ TEST(ExtractWord, CutsWordsAndOneSeparatorOffTheFront) {
   for (const TSplitCase& C : Cases) EXPECT_EQ(Words(Bytes(C.Line)), C.Words) << C.Line;
 }
 
+// Words are looked for eight bytes at a time: a space at every place of
+// such a group, and words ending at the line's end after one or more groups.
+TEST(ExtractWord, FindsTheSpaceWhereverItFallsInAGroupOfEight) {
+  for (std::size_t Length = 1; Length <= 25; ++Length) {
+    const std::string Word(Length, 'w');
+    EXPECT_EQ(Words(Word + " " + Word), (std::vector<std::string>{Word, Word})) << Length;
+    EXPECT_EQ(Words("  " + Word + "   x"), (std::vector<std::string>{Word, "x"})) << Length;
+    EXPECT_EQ(Words(Word + "  "), (std::vector<std::string>{Word, ""})) << Length;
+  }
+}
+
 TEST(IsNumber, AcceptsDecimalDigitsOnly) {
   struct {
     const char* Word;
