@@ -71,13 +71,13 @@ void RearrangeLine(std::string& Line, TQueue& Q, TTextFile& Out) {
   // The words are queued in place, in the bytes the queue takes over.
   std::string_view Rest = TakeOver(Q, Line);
   std::string_view W;
-  std::size_t Words = 0;
+  std::size_t WordsLeft = 0;
   while (!Rest.empty()) {
     ExtractWord(Rest, W);
     Enqueue(Q, W);
-    ++Words;
+    ++WordsLeft;
   }
-  for (; Words > 0; --Words) {
+  for (; WordsLeft > 0; --WordsLeft) {
     if (IsNumber(HeadWord(Q).Text)) {
       MoveHeadToTail(Q);
     } else {
