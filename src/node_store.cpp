@@ -35,10 +35,14 @@ struct TStore {
   TNodeNumber FreeNumber = 0;  // and its number
   PNode Limit = nullptr;       // its end
   std::size_t Live = 0;        // nodes in use
-  // The bytes of the words, then kPadding spaces; empty until the first
-  // word, since nothing may be allocated before the program has set its
-  // answer to memory that runs out.
+  // The bytes of the words up to WordsEnd, then kPadding spaces; what lies
+  // behind is left from an earlier line. Empty until the first word, since
+  // nothing may be allocated before the program has set its answer to
+  // memory that runs out.
   std::string Bytes;
+  // Kept apart from the size of Bytes, so that a word's test against it is
+  // a load, and a line that is done is let go without touching its bytes.
+  std::size_t WordsEnd = 0;
 };
 TStore Store;
 
@@ -63,18 +67,15 @@ void UseBlock(std::size_t Block) {
   Store.Limit = Store.Blocks[Block] + kNodesPerBlock;
 }
 
-// Where the bytes of the words end, before the padding.
-std::size_t WordsEnd() {
-  if (Store.Bytes.empty()) Store.Bytes.assign(kPadding, ' ');
-  return Store.Bytes.size() - kPadding;
-}
-
 // Copies Text behind the kept words; gives where the copy starts.
 std::size_t Append(std::string_view Text) {
-  const std::size_t End = WordsEnd();
-  if (Text.size() > kMaxBytes - Store.Bytes.size()) OutOfRoom();
-  Store.Bytes.insert(End, Text);
-  return End;
+  const std::size_t Start = Store.WordsEnd;
+  if (Text.size() > kMaxBytes - kPadding - Start) OutOfRoom();
+  // Text may lie in what is left behind WordsEnd: replace copies it first.
+  Store.Bytes.replace(Start, std::string::npos, Text.data(), Text.size());
+  Store.Bytes.append(kPadding, ' ');
+  Store.WordsEnd = Start + Text.size();
+  return Start;
 }
 
 }  // namespace
@@ -99,7 +100,7 @@ TNodeNumber NumberOf(PNode Node) {
 void ReleaseNode() {
   if (--Store.Live > 0) return;
   UseBlock(0);
-  Store.Bytes.assign(kPadding, ' ');
+  Store.WordsEnd = 0;
 }
 
 std::string_view KeepBytes(std::string& Text) {
@@ -107,7 +108,7 @@ std::string_view KeepBytes(std::string& Text) {
     // Words in use lie in the kept bytes: Text goes behind them.
     const std::size_t Start = Append(Text);
     Text.clear();
-    return {Store.Bytes.data() + Start, WordsEnd() - Start};
+    return {Store.Bytes.data() + Start, Store.WordsEnd - Start};
   }
   if (Text.size() > kMaxBytes - kPadding) OutOfRoom();
   Store.Bytes.swap(Text);
@@ -115,13 +116,14 @@ std::string_view KeepBytes(std::string& Text) {
     std::string().swap(Text);
   else
     Text.clear();
+  Store.WordsEnd = Store.Bytes.size();
   Store.Bytes.append(kPadding, ' ');
-  return {Store.Bytes.data(), WordsEnd()};
+  return {Store.Bytes.data(), Store.WordsEnd};
 }
 
 TWordPlace KeepWord(std::string_view W) {
   // Unsigned, so that a W before the kept bytes is as far off as one behind.
-  const std::size_t End = WordsEnd();
+  const std::size_t End = Store.WordsEnd;
   std::size_t Start = reinterpret_cast<std::uintptr_t>(W.data()) -
                       reinterpret_cast<std::uintptr_t>(Store.Bytes.data());
   if (Start > End || W.size() > End - Start) Start = Append(W);

@@ -73,6 +73,29 @@ TEST(Queue, QueuedWordsAreCopiesOfTheirOwn) {
   EXPECT_EQ(W, "long enough to live on the heap, not in a small buffer");
 }
 
+// Once the queue has run empty nothing of its store is in use, and it is
+// used again from its start: the same node and the same bytes for the next
+// word, so a run of lines holds only what its longest line needed.
+TEST(Queue, RunningEmptyUsesTheStoreAgainFromItsStart) {
+  TQueue Q{};
+  InitQueue(Q);
+  std::string W;
+  Enqueue(Q, "some word");
+  Enqueue(Q, "another");
+  const PNode FirstNode = Q.Head;
+  const char* FirstBytes = HeadWord(Q).Text.data();
+  Dequeue(Q, W);
+  Dequeue(Q, W);
+  for (int Round = 0; Round < 3; ++Round) {
+    InitQueue(Q);
+    Enqueue(Q, "some word");
+    EXPECT_EQ(Q.Head, FirstNode) << "round " << Round;
+    EXPECT_EQ(HeadWord(Q).Text.data(), FirstBytes) << "round " << Round;
+    Dequeue(Q, W);
+    EXPECT_EQ(W, "some word");
+  }
+}
+
 // Words of every size class, enough of them to fill many storage blocks,
 // with words above the block limit among them. Words leave while others
 // stay queued, down to a single one at first, so storage still in use must
