@@ -34,8 +34,7 @@ TError WaitUntilReady(int Fd, short Event) {
 // the stream is ready now. False, with the code of the failure, otherwise.
 bool ReadyToRetry(int Fd, short Event, TError& Code) {
   if (errno == EINTR) return true;
-  Code =
-      errno == EAGAIN || errno == EWOULDBLOCK ? WaitUntilReady(Fd, Event) : WindowsErrorCode(errno);
+  Code = WouldBlock(errno) ? WaitUntilReady(Fd, Event) : WindowsErrorCode(errno);
   return Code == 0;
 }
 

@@ -63,4 +63,9 @@ inline constexpr TErrnoCode kErrnoCodes[] = {
 // kErrnoBase + errno.
 TError WindowsErrorCode(int Errno);
 
+// A call that would have had to wait: a non-blocking stream not ready, or a
+// lock that another holds. The two names share a value on Linux, not
+// everywhere.
+inline bool WouldBlock(int Errno) { return Errno == EAGAIN || Errno == EWOULDBLOCK; }
+
 }  // namespace os

@@ -29,14 +29,14 @@ struct THeldFile {
 THeldFile HeldFiles[8];
 int HeldFileCount = 0;
 
-bool SameFile(const struct stat& A, const struct stat& B) {
-  return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
+bool SameFile(const struct stat& St, dev_t Device, ino_t Inode) {
+  return St.st_dev == Device && St.st_ino == Inode;
 }
 
 bool ConflictsWithHeldFile(const struct stat& St, bool Writing) {
   for (int I = 0; I < HeldFileCount; ++I) {
     const THeldFile& F = HeldFiles[I];
-    if (St.st_dev == F.Device && St.st_ino == F.Inode && (Writing || F.Writing)) return true;
+    if (SameFile(St, F.Device, F.Inode) && (Writing || F.Writing)) return true;
   }
   return false;
 }
@@ -63,7 +63,7 @@ void HoldStandardStreams() {
 TError LockAgainstOthers(int Fd, bool Writing) {
   for (;;) {
     if (sys::Flock(Fd, (Writing ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return 0;
-    if (errno == EWOULDBLOCK) return kSharingViolation;
+    if (WouldBlock(errno)) return kSharingViolation;
     // Any other refusal (ENOLCK, EOPNOTSUPP, EINVAL, ...) is a file system
     // without locks: the run goes on under the in-process rule alone.
     if (errno != EINTR) return 0;
@@ -73,7 +73,7 @@ TError LockAgainstOthers(int Fd, bool Writing) {
 // True when standard input reads the file that St describes.
 bool StandardInputReads(const struct stat& St) {
   struct stat In;
-  return fstat(STDIN_FILENO, &In) == 0 && SameFile(St, In);
+  return fstat(STDIN_FILENO, &In) == 0 && SameFile(St, In.st_dev, In.st_ino);
 }
 
 bool NobodyMayWrite(const struct stat& St) {
@@ -85,7 +85,8 @@ bool NobodyMayWrite(const struct stat& St) {
 // there; nullptr otherwise.
 TError CheckAndLock(int Fd, bool Writing, const struct stat* Before, struct stat& St) {
   if (sys::Fstat(Fd, &St) != 0) return WindowsErrorCode(errno);
-  if (Before != nullptr && SameFile(St, *Before) && NobodyMayWrite(St)) return kAccessDenied;
+  if (Before != nullptr && SameFile(St, Before->st_dev, Before->st_ino) && NobodyMayWrite(St))
+    return kAccessDenied;
   if (ConflictsWithHeldFile(St, Writing)) return kSharingViolation;
   const bool Regular = S_ISREG(St.st_mode);
   if (Regular || S_ISFIFO(St.st_mode))
