@@ -40,6 +40,8 @@ std::size_t FindSpace(std::string_view Line, std::size_t Start) {
   return At;
 }
 
+TPaddedBytes PaddedWord(std::string_view W) { return {W}; }
+
 void WriteWord(TTextFile& Out, TPaddedBytes W, std::uint32_t Site) {
   Write(Out, W);
   Write(Out, &kSpace, 1);
@@ -62,28 +64,19 @@ bool IsNumber(std::string_view W) {
   return true;
 }
 
-// A stable partition through the queue: every word goes in, then each one
-// in turn is either written or, if it is a number, moved to the tail behind
-// the words still to come, and at last the numbers are written in the order
-// they went in.
+// One pass over the line: every word that is not a number is written as
+// it is cut off, every number waits in the queue, and at last the numbers
+// are written in the order they went in.
 void RearrangeLine(std::string& Line, TQueue& Q, TTextFile& Out) {
   if (Line.empty()) return;
-  // The words are queued in place, in the bytes the queue takes over.
   std::string_view Rest = TakeOver(Q, Line);
   std::string_view W;
-  std::size_t WordsLeft = 0;
   while (!Rest.empty()) {
     ExtractWord(Rest, W);
-    Enqueue(Q, W);
-    ++WordsLeft;
-  }
-  for (; WordsLeft > 0; --WordsLeft) {
-    if (IsNumber(HeadWord(Q).Text)) {
-      MoveHeadToTail(Q);
-    } else {
-      WriteWord(Out, HeadWord(Q), kSiteWriteWord);
-      DropHead(Q);
-    }
+    if (IsNumber(W))
+      Enqueue(Q, W);
+    else
+      WriteWord(Out, PaddedWord(W), kSiteWriteWord);
   }
   while (!IsEmpty(Q)) {
     WriteWord(Out, HeadWord(Q), kSiteWriteNumber);
