@@ -43,8 +43,7 @@ std::size_t FindSpace(std::string_view Line, std::size_t Start) {
 TPaddedBytes PaddedWord(std::string_view W) { return {W}; }
 
 void WriteWord(TTextFile& Out, TPaddedBytes W, std::uint32_t Site) {
-  Write(Out, W);
-  Write(Out, &kSpace, 1);
+  Write(Out, TPaddedBytes{std::string_view(W.Text.data(), W.Text.size() + 1)});
   CheckPendingError(Site);
 }
 
@@ -64,16 +63,47 @@ bool IsNumber(std::string_view W) {
   return true;
 }
 
-// One pass over the line: every word that is not a number is written as
-// it is cut off, every number waits in the queue, and at last the numbers
-// are written in the order they went in.
+std::uint64_t SpacesOf(std::uint64_t Bytes) {
+  const std::uint64_t Zeroed = Bytes ^ (kEachByte * static_cast<unsigned char>(kSpace));
+  return (Zeroed - kEachByte) & ~Zeroed & kHighBits;
+}
+std::uint64_t NonDigitsOf(std::uint64_t Bytes) {
+  const std::uint64_t Offsets = Bytes ^ (kEachByte * '0');
+  return (((Offsets & ~kHighBits) + kEachByte * (0x80 - 10)) | Offsets) & kHighBits;
+}
+
+// Padded: a space is found by End at the latest.
+const char* ScanWord(const char* P, bool& Number) {
+  for (;; P += 8) {
+    std::uint64_t Bytes;
+    std::memcpy(&Bytes, P, 8);
+    const std::uint64_t Spaces = SpacesOf(Bytes);
+    const std::uint64_t NonDigits = NonDigitsOf(Bytes);
+    if (NonDigits == 0) continue;
+    const std::uint64_t First = NonDigits & -NonDigits;
+    if (Spaces & First) { Number = true; return P + std::countr_zero(First) / 8; }
+    Number = false;
+    if (Spaces) return P + std::countr_zero(Spaces) / 8;
+    for (P += 8;; P += 8) {
+      std::memcpy(&Bytes, P, 8);
+      const std::uint64_t S = SpacesOf(Bytes);
+      if (S) return P + std::countr_zero(S) / 8;
+    }
+  }
+}
+
 void RearrangeLine(std::string& Line, TQueue& Q, TTextFile& Out) {
   if (Line.empty()) return;
   std::string_view Rest = TakeOver(Q, Line);
-  std::string_view W;
-  while (!Rest.empty()) {
-    ExtractWord(Rest, W);
-    if (IsNumber(W))
+  const char* P = Rest.data();
+  const char* End = P + Rest.size();
+  while (P < End) {
+    while (P < End && *P == kSpace) ++P;
+    bool Number;
+    const char* Stop = ScanWord(P, Number);
+    std::string_view W(P, static_cast<std::size_t>(Stop - P));
+    P = Stop < End ? Stop + 1 : Stop;
+    if (Number)
       Enqueue(Q, W);
     else
       WriteWord(Out, PaddedWord(W), kSiteWriteWord);
