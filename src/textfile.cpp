@@ -1,5 +1,7 @@
 #include "textfile.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -32,15 +34,37 @@ bool RecordFailure(os::TError Code) {
   return true;
 }
 
-// The first CR or byte 26 from Pos on. CR and byte 26 are rare, so this is
-// looked for once a buffer and once after each of them, not once a line.
-void FindNextCrOrEndOfText(TTextFile& F) {
-  const char* P = F.Buffer + F.Pos;
-  const char* Stop = F.Buffer + F.End;
-  for (char Byte : {kCarriageReturn, kEndOfText})
-    if (const void* Hit = std::memchr(P, Byte, static_cast<std::size_t>(Stop - P)))
-      Stop = static_cast<const char*>(Hit);
-  F.NextCrOrEndOfText = static_cast<std::uint32_t>(Stop - F.Buffer);
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// Where the first byte below 32 at or after From is, or End. The bytes with
+// a meaning of their own, LF, CR and byte 26, are all below 32, and a line
+// seldom holds another, so the bytes are looked at eight at a time: a line
+// is a few dozen bytes, too short for a call to pay for itself. The loads may
+// reach seven bytes past End, into the buffer's padding.
+std::uint32_t FindControlByte(const TTextFile& F, std::uint32_t From) {
+  for (std::uint32_t At = From; At < F.End; At += 8) {
+    std::uint64_t Bytes;
+    std::memcpy(&Bytes, F.Buffer + At, sizeof Bytes);
+    // A byte below 32 borrows in the subtraction, one of 128 or more is
+    // masked off by ~Bytes; a borrow runs on only from a byte below 32, so
+    // the lowest mark is exact.
+    const std::uint64_t Marks = (Bytes - kEachByte * 32) & ~Bytes & kHighBits;
+    if (Marks != 0) {
+      const std::uint32_t Hit = At + static_cast<std::uint32_t>(std::countr_zero(Marks)) / 8;
+      return Hit < F.End ? Hit : F.End;
+    }
+  }
+  return F.End;
+}
+
+// Where the first LF, CR or byte 26 at or after From is, or End.
+std::uint32_t FindLineRuleByte(const TTextFile& F, std::uint32_t From) {
+  for (std::uint32_t At = FindControlByte(F, From); At < F.End; At = FindControlByte(F, At + 1)) {
+    const char Byte = F.Buffer[At];
+    if (Byte == kLineFeed || Byte == kCarriageReturn || Byte == kEndOfText) return At;
+  }
+  return F.End;
 }
 
 // Reads the next bytes into the buffer, whose bytes are all read, unless
@@ -55,7 +79,6 @@ bool RefillBuffer(TTextFile& F) {
     return false;
   }
   F.End = Got;
-  FindNextCrOrEndOfText(F);
   return true;
 }
 
@@ -78,7 +101,6 @@ void TakeStandardInputBuffer(TTextFile& F) {
   F.End = StdIn.End - StdIn.Pos;
   std::memcpy(F.Buffer, StdIn.Buffer + StdIn.Pos, F.End);
   F.AtEnd = StdIn.AtEnd;
-  FindNextCrOrEndOfText(F);
   StdIn.Pos = StdIn.End;
   StdIn.AtEnd = true;
 }
@@ -141,24 +163,14 @@ void ReadLine(TTextFile& F, std::string& Line) {
   if (PendingError != 0) return;
   while (HasUnreadByte(F)) {
     // Copy the run up to the next byte with a meaning of its own.
-    const char* Begin = F.Buffer + F.Pos;
-    const char* Stop = F.Buffer + F.NextCrOrEndOfText;
-    const void* Lf = std::memchr(Begin, kLineFeed, static_cast<std::size_t>(Stop - Begin));
-    const char* P = Lf != nullptr ? static_cast<const char*>(Lf) : Stop;
-    Line.append(Begin, P);
-    F.Pos = static_cast<std::uint32_t>(P - F.Buffer);
-    if (F.Pos == F.End) continue;
-    if (*P == kLineFeed) {
-      ++F.Pos;
-      return;
-    }
-    if (*P == kCarriageReturn) {
-      ++F.Pos;
-      FindNextCrOrEndOfText(F);
-    } else {
-      // Byte 26 stays unread, so AtEndOfText reports the end from here on.
-      return;
-    }
+    const std::uint32_t Stop = FindLineRuleByte(F, F.Pos);
+    Line.append(F.Buffer + F.Pos, Stop - F.Pos);
+    F.Pos = Stop;
+    if (Stop == F.End) continue;
+    const char Byte = F.Buffer[Stop];
+    if (Byte == kEndOfText) return;  // it stays unread, so AtEndOfText reports the end from here on
+    ++F.Pos;
+    if (Byte == kLineFeed) return;
   }
 }
 

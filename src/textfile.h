@@ -39,8 +39,6 @@ struct TTextFile {
   bool AtEnd;           // reading: nothing more to read: the data ended or a read failed
   std::uint32_t Pos;    // reading: next byte; writing: bytes buffered
   std::uint32_t End;    // reading: bytes in the buffer
-  // Reading: where the first CR or byte 26 from Pos on is, or End.
-  std::uint32_t NextCrOrEndOfText;
   // Only the first kTextBufferSize bytes are ever read or written; the rest
   // is the room CopyPadded needs.
   char Buffer[kTextBufferSize + kPadding];
