@@ -99,7 +99,13 @@ TNodeNumber NumberOf(PNode Node) {
 
 void ReleaseNode() {
   if (--Store.Live > 0) return;
-  UseBlock(0);
+  // Most lines need no more than the first block.
+  if (Store.Block == 0) {
+    Store.Free = Store.Blocks[0] + 1;
+    Store.FreeNumber = 1;
+  } else {
+    UseBlock(0);
+  }
   Store.WordsEnd = 0;
 }
 
