@@ -32,7 +32,7 @@ void Dequeue(TQueue& Q, std::string& W) {
   DropHead(Q);
 }
 
-std::string_view TakeOver(TQueue&, std::string& Text) { return KeepBytes(Text); }
+TPaddedBytes TakeOver(TQueue&, TLine& Line) { return KeepBytes(Line); }
 
 TPaddedBytes HeadWord(const TQueue& Q) { return WordBytes(Q.Head->Data); }
 
@@ -40,11 +40,4 @@ void DropHead(TQueue& Q) {
   PNode Node = Q.Head;
   Q.Head = Node->Next == kNoNode ? nullptr : NodeAt(Node->Next);
   ReleaseNode();
-}
-
-void MoveHeadToTail(TQueue& Q) {
-  PNode Node = Q.Head;
-  if (Node == Q.Tail) return;
-  Q.Head = NodeAt(Node->Next);
-  Link(Q, Node, NumberOf(Node));
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,14 +36,11 @@ struct TStore {
   TNodeNumber FreeNumber = 0;  // and its number
   PNode Limit = nullptr;       // its end
   std::size_t Live = 0;        // nodes in use
-  // The bytes of the words up to WordsEnd, then kPadding spaces; what lies
-  // behind is left from an earlier line. Empty until the first word, since
+  // The bytes of the words, then kPadding spaces; what lies behind is left
+  // from an earlier line. Without a buffer until the first word, since
   // nothing may be allocated before the program has set its answer to
   // memory that runs out.
-  std::string Bytes;
-  // Kept apart from the size of Bytes, so that a word's test against it is
-  // a load, and a line that is done is let go without touching its bytes.
-  std::size_t WordsEnd = 0;
+  TLine Bytes;
 };
 TStore Store;
 
@@ -69,12 +67,9 @@ void UseBlock(std::size_t Block) {
 
 // Copies Text behind the kept words; gives where the copy starts.
 std::size_t Append(std::string_view Text) {
-  const std::size_t Start = Store.WordsEnd;
+  const std::size_t Start = Store.Bytes.Size;
   if (Text.size() > kMaxBytes - kPadding - Start) OutOfRoom();
-  // Text may lie in what is left behind WordsEnd: replace copies it first.
-  Store.Bytes.replace(Start, std::string::npos, Text.data(), Text.size());
-  Store.Bytes.append(kPadding, ' ');
-  Store.WordsEnd = Start + Text.size();
+  AppendToLine(Store.Bytes, Text);
   return Start;
 }
 
@@ -106,36 +101,32 @@ void ReleaseNode() {
   } else {
     UseBlock(0);
   }
-  Store.WordsEnd = 0;
+  ClearLine(Store.Bytes);
 }
 
-std::string_view KeepBytes(std::string& Text) {
+TPaddedBytes KeepBytes(TLine& Text) {
   if (Store.Live > 0) {
     // Words in use lie in the kept bytes: Text goes behind them.
-    const std::size_t Start = Append(Text);
-    Text.clear();
-    return {Store.Bytes.data() + Start, Store.WordsEnd - Start};
+    const std::size_t Start = Append(LineBytes(Text).Text);
+    ClearLine(Text);
+    return {{Store.Bytes.Bytes.get() + Start, Store.Bytes.Size - Start}};
   }
-  if (Text.size() > kMaxBytes - kPadding) OutOfRoom();
-  Store.Bytes.swap(Text);
-  if (Text.capacity() > kMaxKeptCapacity)
-    std::string().swap(Text);
-  else
-    Text.clear();
-  Store.WordsEnd = Store.Bytes.size();
-  Store.Bytes.append(kPadding, ' ');
-  return {Store.Bytes.data(), Store.WordsEnd};
+  if (Text.Size > kMaxBytes - kPadding) OutOfRoom();
+  std::swap(Store.Bytes, Text);
+  if (Text.Capacity > kMaxKeptCapacity) Text = TLine{};
+  ClearLine(Text);
+  return LineBytes(Store.Bytes);
 }
 
 TWordPlace KeepWord(std::string_view W) {
   // Unsigned, so that a W before the kept bytes is as far off as one behind.
-  const std::size_t End = Store.WordsEnd;
+  const std::size_t End = Store.Bytes.Size;
   std::size_t Start = reinterpret_cast<std::uintptr_t>(W.data()) -
-                      reinterpret_cast<std::uintptr_t>(Store.Bytes.data());
+                      reinterpret_cast<std::uintptr_t>(Store.Bytes.Bytes.get());
   if (Start > End || W.size() > End - Start) Start = Append(W);
   return {static_cast<std::uint32_t>(Start), static_cast<std::uint32_t>(W.size())};
 }
 
 TPaddedBytes WordBytes(TWordPlace Place) {
-  return {std::string_view(Store.Bytes.data() + Place.Start, Place.Length)};
+  return {std::string_view(Store.Bytes.Bytes.get() + Place.Start, Place.Length)};
 }

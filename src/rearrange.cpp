@@ -92,9 +92,9 @@ const char* ScanWord(const char* P, bool& Number) {
   }
 }
 
-void RearrangeLine(std::string& Line, TQueue& Q, TTextFile& Out) {
-  if (Line.empty()) return;
-  std::string_view Rest = TakeOver(Q, Line);
+void RearrangeLine(TLine& Line, TQueue& Q, TTextFile& Out) {
+  if (Line.Size == 0) return;
+  std::string_view Rest = TakeOver(Q, Line).Text;
   const char* P = Rest.data();
   const char* End = P + Rest.size();
   while (P < End) {

@@ -22,4 +22,4 @@ bool IsNumber(std::string_view W);
 // non-numbers in their order, then the numbers in theirs. Q must be empty;
 // it is empty again on return. The split consumes Line: its bytes are handed
 // over to the queue, and it is left empty.
-void RearrangeLine(std::string& Line, TQueue& Q, TTextFile& Out);
+void RearrangeLine(TLine& Line, TQueue& Q, TTextFile& Out);

@@ -158,13 +158,13 @@ bool AtEndOfText(TTextFile& F) {
   return F.Buffer[F.Pos] == kEndOfText;
 }
 
-void ReadLine(TTextFile& F, std::string& Line) {
-  Line.clear();
+void ReadLine(TTextFile& F, TLine& Line) {
+  ClearLine(Line);
   if (PendingError != 0) return;
   while (HasUnreadByte(F)) {
     // Copy the run up to the next byte with a meaning of its own.
     const std::uint32_t Stop = FindLineRuleByte(F, F.Pos);
-    Line.append(F.Buffer + F.Pos, Stop - F.Pos);
+    AppendToLine(Line, TPaddedBytes{{F.Buffer + F.Pos, Stop - F.Pos}});
     F.Pos = Stop;
     if (Stop == F.End) continue;
     const char Byte = F.Buffer[Stop];
