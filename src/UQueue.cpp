@@ -32,7 +32,7 @@ void Dequeue(TQueue& Q, std::string& W) {
   DropHead(Q);
 }
 
-TPaddedBytes TakeOver(TQueue&, TLine& Line) { return KeepBytes(Line); }
+TPaddedLine TakeOver(TQueue&, TLine& Line) { return KeepBytes(Line); }
 
 TPaddedBytes HeadWord(const TQueue& Q) { return WordBytes(Q.Head->Data); }
 

@@ -43,10 +43,10 @@ void Dequeue(TQueue& Q, std::string& W);
 
 // Hands the bytes of Line over to the queue, which keeps them as its own,
 // and leaves Line empty; gives the view of them in the queue's keeping,
-// where they are still followed by kPadding spaces. The view holds while
+// where they are still followed by the padding. The view holds while
 // words are queued, up to the next TakeOver or an Enqueue of a word from
 // anywhere else.
-TPaddedBytes TakeOver(TQueue& Q, TLine& Line);
+TPaddedLine TakeOver(TQueue& Q, TLine& Line);
 
 // Dequeue's steps without copying the word out, for a queue that is not
 // empty: HeadWord views the head word until its node is released, and

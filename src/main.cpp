@@ -76,7 +76,7 @@ int main() {
   FlushConsole(kSitePromptFlush);
   ReadLine(StandardInput(), Line);
   CheckPendingError(kSiteReadName);
-  FileName.assign(LineBytes(Line).Text);
+  FileName.assign(LineText(Line));
 
   if (FileName.empty()) {
     WriteMessage(kEmptyName, true, kSiteEmptyName);

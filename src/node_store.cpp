@@ -104,12 +104,13 @@ void ReleaseNode() {
   ClearLine(Store.Bytes);
 }
 
-TPaddedBytes KeepBytes(TLine& Text) {
+TPaddedLine KeepBytes(TLine& Text) {
   if (Store.Live > 0) {
     // Words in use lie in the kept bytes: Text goes behind them.
-    const std::size_t Start = Append(LineBytes(Text).Text);
+    const std::size_t Start = Append(LineText(Text));
     ClearLine(Text);
-    return {{Store.Bytes.Bytes.get() + Start, Store.Bytes.Size - Start}};
+    const TPaddedLine Kept = LineBytes(Store.Bytes);
+    return {Kept.Begin + Start, Kept.End};
   }
   if (Text.Size > kMaxBytes - kPadding) OutOfRoom();
   std::swap(Store.Bytes, Text);

@@ -24,7 +24,7 @@ void ReleaseNode();
 
 // The store takes the bytes of Text, leaving it empty, and gives the view of
 // them; see TakeOver in UQueue.h.
-TPaddedBytes KeepBytes(TLine& Text);
+TPaddedLine KeepBytes(TLine& Text);
 // Where W is kept: in place when it lies in the kept bytes, else a copy.
 TWordPlace KeepWord(std::string_view W);
 TPaddedBytes WordBytes(TWordPlace Place);

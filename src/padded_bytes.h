@@ -26,15 +26,26 @@ inline void CopyPadded(char* To, TPaddedBytes Bytes) {
 }
 
 // A line in a buffer of its own: Size bytes, then kPadding spaces that are
-// not part of it, so that the line and each word in it is TPaddedBytes and a
-// search for a space stops at the line's end at the latest.
+// not part of it.
 struct TLine {
   std::unique_ptr<char[]> Bytes;  // Capacity + kPadding bytes; none before the first byte
   std::size_t Size;
   std::size_t Capacity;
 };
 
-inline TPaddedBytes LineBytes(const TLine& Line) { return {{Line.Bytes.get(), Line.Size}}; }
+// The bytes of a line in a TLine, or what is left of them once words are cut
+// off the front: kPadding spaces follow them, so a search for a space stops
+// at their end at the latest, and every word in them is TPaddedBytes with a
+// space behind it.
+struct TPaddedLine {
+  const char* Begin;
+  const char* End;
+};
+
+inline TPaddedLine LineBytes(const TLine& Line) {
+  return {Line.Bytes.get(), Line.Bytes.get() + Line.Size};
+}
+inline std::string_view LineText(const TLine& Line) { return {Line.Bytes.get(), Line.Size}; }
 
 // Appends Bytes, which may lie anywhere, even in Line itself.
 void AppendToLine(TLine& Line, std::string_view Bytes);

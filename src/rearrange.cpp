@@ -18,43 +18,75 @@ static_assert(std::endian::native == std::endian::little, "the first byte of a l
 constexpr std::uint64_t kEachByte = 0x0101010101010101;
 constexpr std::uint64_t kHighBits = 0x8080808080808080;
 
-// Where the first space of the 8 bytes from P is, or 8 when there is none.
-std::size_t FirstSpaceOfEight(const char* P) {
-  std::uint64_t Bytes;
-  std::memcpy(&Bytes, P, sizeof Bytes);
+// Marks the spaces among the eight bytes of Bytes: the high bit of each.
+std::uint64_t SpacesOf(std::uint64_t Bytes) {
   const std::uint64_t Zeroed = Bytes ^ (kEachByte * static_cast<unsigned char>(kSpace));
   // A byte that was a space is 0 now, and the subtraction borrows through
-  // it: the lowest high bit set marks the first of them.
-  const std::uint64_t Spaces = (Zeroed - kEachByte) & ~Zeroed & kHighBits;
-  return static_cast<std::size_t>(std::countr_zero(Spaces)) / 8;
+  // it: the lowest mark is exact, the borrow may add others above it.
+  return (Zeroed - kEachByte) & ~Zeroed & kHighBits;
 }
 
-// Where the first space at or after Start is, or Line.size().
-std::size_t FindSpace(std::string_view Line, std::size_t Start) {
-  std::size_t At = Start;
-  for (; Line.size() - At >= 8; At += 8) {
-    const std::size_t Space = FirstSpaceOfEight(Line.data() + At);
-    if (Space < 8) return At + Space;
-  }
-  while (At < Line.size() && Line[At] != kSpace) ++At;
-  return At;
+// Marks the bytes that are not decimal digits, exactly.
+std::uint64_t NonDigitsOf(std::uint64_t Bytes) {
+  // The digits become 0 to 9; a byte of 10 to 127 gets its high bit from
+  // the addition, which carries into no other byte, and one of 128 or more
+  // has it already.
+  const std::uint64_t Offsets = Bytes ^ (kEachByte * '0');
+  return (((Offsets & ~kHighBits) + kEachByte * (0x80 - 10)) | Offsets) & kHighBits;
 }
 
-TPaddedBytes PaddedWord(std::string_view W) { return {W}; }
+std::uint64_t EightAt(const char* P) {
+  std::uint64_t Bytes;
+  std::memcpy(&Bytes, P, sizeof Bytes);
+  return Bytes;
+}
 
-void WriteWord(TTextFile& Out, TPaddedBytes W, std::uint32_t Site) {
-  Write(Out, TPaddedBytes{std::string_view(W.Text.data(), W.Text.size() + 1)});
-  CheckPendingError(Site);
+const char* MarkedByte(const char* P, std::uint64_t Marks) { return P + std::countr_zero(Marks) / 8; }
+
+// Where the word from Start ends: at the first space, which the line's
+// padding puts at its end at the latest. Number tells whether every byte
+// before it is a digit: whether the first byte that is not a digit is that
+// space.
+const char* EndOfWord(const char* Start, bool& Number) {
+  const char* P = Start;
+  std::uint64_t NonDigits;
+  while ((NonDigits = NonDigitsOf(EightAt(P))) == 0) P += 8;
+  const std::uint64_t Spaces = SpacesOf(EightAt(P));
+  const std::uint64_t FirstNonDigit = NonDigits & (~NonDigits + 1);
+  Number = (Spaces & FirstNonDigit) != 0;
+  if (Number) return MarkedByte(P, FirstNonDigit);
+  if (Spaces != 0) return MarkedByte(P, Spaces);
+  std::uint64_t More;
+  do P += 8;
+  while ((More = SpacesOf(EightAt(P))) == 0);
+  return MarkedByte(P, More);
+}
+
+// A word cut from the line has a space behind it, so the two go in one
+// write.
+void WriteWordAndSpace(TTextFile& Out, TPaddedBytes W) {
+  Write(Out, TPaddedBytes{{W.Text.data(), W.Text.size() + 1}});
+  CheckPendingError(kSiteWriteWord);
+}
+
+[[maybe_unused]] void WriteNumber(TTextFile& Out, TPaddedBytes W) {
+  Write(Out, W);
+  Write(Out, &kSpace, 1);
+  CheckPendingError(kSiteWriteNumber);
 }
 
 }  // namespace
 
-void ExtractWord(std::string_view& Line, std::string_view& W) {
-  std::size_t Start = 0;
-  while (Start < Line.size() && Line[Start] == kSpace) ++Start;
-  const std::size_t Stop = FindSpace(Line, Start);
-  W = std::string_view(Line.data() + Start, Stop - Start);
-  Line.remove_prefix(Stop < Line.size() ? Stop + 1 : Stop);
+bool ExtractWord(TPaddedLine& Line, TPaddedBytes& W) {
+  const char* Start = Line.Begin;
+  const char* End = Line.End;
+  // The byte at End is padding, and may be read.
+  while (*Start == kSpace && Start < End) ++Start;
+  bool Number;
+  const char* Stop = EndOfWord(Start, Number);
+  W = {{Start, static_cast<std::size_t>(Stop - Start)}};
+  Line.Begin = Stop < End ? Stop + 1 : End;
+  return Number;
 }
 
 bool IsNumber(std::string_view W) {
@@ -63,53 +95,22 @@ bool IsNumber(std::string_view W) {
   return true;
 }
 
-std::uint64_t SpacesOf(std::uint64_t Bytes) {
-  const std::uint64_t Zeroed = Bytes ^ (kEachByte * static_cast<unsigned char>(kSpace));
-  return (Zeroed - kEachByte) & ~Zeroed & kHighBits;
-}
-std::uint64_t NonDigitsOf(std::uint64_t Bytes) {
-  const std::uint64_t Offsets = Bytes ^ (kEachByte * '0');
-  return (((Offsets & ~kHighBits) + kEachByte * (0x80 - 10)) | Offsets) & kHighBits;
-}
-
-// Padded: a space is found by End at the latest.
-const char* ScanWord(const char* P, bool& Number) {
-  for (;; P += 8) {
-    std::uint64_t Bytes;
-    std::memcpy(&Bytes, P, 8);
-    const std::uint64_t Spaces = SpacesOf(Bytes);
-    const std::uint64_t NonDigits = NonDigitsOf(Bytes);
-    if (NonDigits == 0) continue;
-    const std::uint64_t First = NonDigits & -NonDigits;
-    if (Spaces & First) { Number = true; return P + std::countr_zero(First) / 8; }
-    Number = false;
-    if (Spaces) return P + std::countr_zero(Spaces) / 8;
-    for (P += 8;; P += 8) {
-      std::memcpy(&Bytes, P, 8);
-      const std::uint64_t S = SpacesOf(Bytes);
-      if (S) return P + std::countr_zero(S) / 8;
-    }
-  }
-}
-
+// One pass over the line: every word that is not a number is written as it
+// is cut off, every number waits in the queue, and at last the numbers are
+// written in the order they went in.
 void RearrangeLine(TLine& Line, TQueue& Q, TTextFile& Out) {
   if (Line.Size == 0) return;
-  std::string_view Rest = TakeOver(Q, Line).Text;
-  const char* P = Rest.data();
-  const char* End = P + Rest.size();
-  while (P < End) {
-    while (P < End && *P == kSpace) ++P;
-    bool Number;
-    const char* Stop = ScanWord(P, Number);
-    std::string_view W(P, static_cast<std::size_t>(Stop - P));
-    P = Stop < End ? Stop + 1 : Stop;
-    if (Number)
-      Enqueue(Q, W);
+  // The words are queued in place, in the bytes the queue takes over.
+  TPaddedLine Rest = TakeOver(Q, Line);
+  TPaddedBytes W;
+  while (Rest.Begin < Rest.End) {
+    if (ExtractWord(Rest, W))
+      Enqueue(Q, W.Text);
     else
-      WriteWord(Out, PaddedWord(W), kSiteWriteWord);
+      WriteWordAndSpace(Out, W);
   }
   while (!IsEmpty(Q)) {
-    WriteWord(Out, HeadWord(Q), kSiteWriteNumber);
+    WriteWordAndSpace(Out, HeadWord(Q));
     DropHead(Q);
   }
 }
