@@ -15,16 +15,13 @@ struct TWordPlace {
   std::uint32_t Length;
 };
 
-// A node is known to the store by a number, which takes half the room of a
-// pointer: 12 bytes a word.
-using TNodeNumber = std::uint32_t;
-inline constexpr TNodeNumber kNoNode = UINT32_MAX;
+struct TNode;
+using PNode = TNode*;
 
 struct TNode {
-  TWordPlace Data;   // the node's own copy of its word
-  TNodeNumber Next;  // the following node; kNoNode in the last
+  TWordPlace Data;  // the node's own copy of its word
+  PNode Next;       // the following node; nullptr in the last
 };
-using PNode = TNode*;
 
 struct TQueue {
   PNode Head;  // nullptr exactly when the queue is empty

@@ -3,7 +3,7 @@
 // used again from its start, and it keeps the memory it has: a run of lines
 // holds on to only as much as its longest line needed.
 //
-// Nodes are cut in order from blocks and known by their numbers. The bytes of
+// Nodes are cut in order from blocks. The bytes of
 // the words are one string: lines handed over whole, whose words need no
 // copy, and copies of words from elsewhere, with kPadding bytes behind the
 // last of them. Either kind is limited to what 32 bits can count; past that
@@ -15,10 +15,8 @@
 #include "UQueue.h"
 #include "padded_bytes.h"
 
-// A node that is not yet in use, and its number.
-PNode NewNode(TNodeNumber& Number);
-PNode NodeAt(TNodeNumber Number);
-TNodeNumber NumberOf(PNode Node);
+// A node that is not yet in use.
+PNode NewNode();
 // One node fewer in use.
 void ReleaseNode();
 
