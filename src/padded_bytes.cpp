@@ -19,7 +19,7 @@ std::unique_ptr<char[]> LargerBuffer(const TLine& Line, std::size_t Capacity) {
 
 void AppendToLine(TLine& Line, std::string_view Bytes) {
   const std::size_t Size = Line.Size + Bytes.size();
-  if (Bytes.size() > Line.Capacity - Line.Size) {
+  if (Line.Bytes == nullptr || Bytes.size() > Line.Capacity - Line.Size) {
     // Bytes may lie in the old buffer: it goes only once they are copied.
     const std::size_t Capacity = std::max({Size, 2 * Line.Capacity, kFirstCapacity});
     std::unique_ptr<char[]> Larger = LargerBuffer(Line, Capacity);

@@ -64,15 +64,9 @@ const char* EndOfWord(const char* Start, bool& Number) {
 
 // A word cut from the line has a space behind it, so the two go in one
 // write.
-void WriteWordAndSpace(TTextFile& Out, TPaddedBytes W) {
+void WriteWordAndSpace(TTextFile& Out, TPaddedBytes W, std::uint32_t Site) {
   Write(Out, TPaddedBytes{{W.Text.data(), W.Text.size() + 1}});
-  CheckPendingError(kSiteWriteWord);
-}
-
-[[maybe_unused]] void WriteNumber(TTextFile& Out, TPaddedBytes W) {
-  Write(Out, W);
-  Write(Out, &kSpace, 1);
-  CheckPendingError(kSiteWriteNumber);
+  CheckPendingError(Site);
 }
 
 }  // namespace
@@ -107,10 +101,12 @@ void RearrangeLine(TLine& Line, TQueue& Q, TTextFile& Out) {
     if (ExtractWord(Rest, W))
       Enqueue(Q, W.Text);
     else
-      WriteWordAndSpace(Out, W);
+      WriteWordAndSpace(Out, W, kSiteWriteWord);
   }
+  // The numbers were queued where they lie in the line, which the queue took
+  // over, so a space follows each of them there too.
   while (!IsEmpty(Q)) {
-    WriteWordAndSpace(Out, HeadWord(Q));
+    WriteWordAndSpace(Out, HeadWord(Q), kSiteWriteNumber);
     DropHead(Q);
   }
 }
