@@ -60,7 +60,8 @@ void CheckReader(const std::string& Data, bool FailAtEnd) {
     ReadLine(F, Line);
     Lines.emplace_back(LineText(Line));
     if (std::string(Line.Bytes.get() + Line.Size, kPadding) != std::string(kPadding, ' '))
-      FuzzFail("the padding behind a line", "spaces", std::string(Line.Bytes.get() + Line.Size, kPadding));
+      FuzzFail("the padding behind a line", "spaces",
+               std::string(Line.Bytes.get() + Line.Size, kPadding));
     if (Lines.size() > Data.size() + 1) FuzzFail("more lines than bytes", "", Lines.back());
   }
   std::size_t ReadsAtEnd = FakeOs.Reads;

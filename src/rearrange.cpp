@@ -41,7 +41,9 @@ std::uint64_t EightAt(const char* P) {
   return Bytes;
 }
 
-const char* MarkedByte(const char* P, std::uint64_t Marks) { return P + std::countr_zero(Marks) / 8; }
+const char* MarkedByte(const char* P, std::uint64_t Marks) {
+  return P + std::countr_zero(Marks) / 8;
+}
 
 // Where the word from Start ends: at the first space, which the line's
 // padding puts at its end at the latest. Number tells whether every byte

@@ -195,8 +195,8 @@ TEST_F(RealFault, OutputCreatedUnderATightUmaskIsWritten) {
 
 // Memory runs out on a huge line, in the line itself (one word of 64 MiB,
 // the whole limit) or in the queue (8 M one-digit numbers: 16 MB of line and
-// 16 bytes a node, twice the limit): the memory report, not an abort. AddressSanitizer reserves far more address space than any limit
-// that would let the line fail, so its build skips this.
+// 16 bytes a node, twice the limit): the memory report, not an abort. AddressSanitizer reserves far
+// more address space than any limit that would let the line fail, so its build skips this.
 TEST_F(RealFault, MemoryRunsOutOnAHugeLine) {
   if (std::getenv("NUMTAIL_SKIP_RLIMIT_AS") != nullptr)
     GTEST_SKIP() << "NUMTAIL_SKIP_RLIMIT_AS is set";
