@@ -44,6 +44,9 @@ TStore Store;
 // Cuts nodes from that block from now on, made now if need be.
 void UseBlock(std::size_t Block) {
   if (Block == Store.Blocks.size()) Store.Blocks.emplace_back(new TNode[kNodesPerBlock]);
+  // A word is kept from the first node on, so that even an empty one views
+  // bytes of the store's own, as TPaddedBytes must.
+  if (Store.Bytes.Bytes == nullptr) ClearLine(Store.Bytes);
   Store.Block = Block;
   Store.Free = Store.Blocks[Block].get();
   Store.Limit = Store.Free + kNodesPerBlock;

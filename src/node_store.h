@@ -3,11 +3,11 @@
 // used again from its start, and it keeps the memory it has: a run of lines
 // holds on to only as much as its longest line needed.
 //
-// Nodes are cut in order from blocks. The bytes of
-// the words are one string: lines handed over whole, whose words need no
-// copy, and copies of words from elsewhere, with kPadding bytes behind the
-// last of them. Either kind is limited to what 32 bits can count; past that
-// the store has run out of memory.
+// Nodes are cut in order from blocks. The bytes of the words are one buffer
+// (TLine): lines handed over whole, whose words need no copy, and copies of
+// words from elsewhere, with kPadding spaces behind the last of them. Their
+// size is limited to what 32 bits can count; past that the store has run
+// out of memory.
 #pragma once
 
 #include <string_view>

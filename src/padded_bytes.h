@@ -19,9 +19,10 @@ struct TPaddedBytes {
 };
 
 // Copies Bytes.Text to To, kPadding bytes at a time: the copy may read and
-// write up to kPadding - 1 bytes past its end, so To must have the room.
+// write up to kPadding bytes past its end, so To must have the room.
 inline void CopyPadded(char* To, TPaddedBytes Bytes) {
-  for (std::size_t At = 0; At < Bytes.Text.size(); At += kPadding)
+  std::memcpy(To, Bytes.Text.data(), kPadding);
+  for (std::size_t At = kPadding; At < Bytes.Text.size(); At += kPadding)
     std::memcpy(To + At, Bytes.Text.data() + At, kPadding);
 }
 

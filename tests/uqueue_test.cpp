@@ -219,6 +219,23 @@ TEST(Queue, WorkingOnTheHeadInPlaceMatchesDequeueAndEnqueue) {
   EXPECT_EQ(Drain(Q), Rest);
 }
 
+// The first word ever queued, an empty one that views no bytes at all, still
+// views bytes of the store's own with the padding behind them, as the
+// padded copy of a word relies on. (Each test runs in a process of its own,
+// so the store is new here.)
+TEST(Queue, EvenTheFirstWordEverHasItsPadding) {
+  TQueue Q{};
+  InitQueue(Q);
+  Enqueue(Q, std::string_view{});
+  const TPaddedBytes Head = HeadWord(Q);
+  ASSERT_NE(Head.Text.data(), nullptr);
+  EXPECT_EQ(Head.Text.size(), 0u);
+  char Copy[kPadding];
+  CopyPadded(Copy, Head);
+  DropHead(Q);
+  EXPECT_TRUE(IsEmpty(Q));
+}
+
 // The queue's own bytes are its own: a line handed over cannot be changed
 // through the string it came in, which the next line refills.
 TEST(Queue, HandedOverBytesAreTheQueuesOwn) {
