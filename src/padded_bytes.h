@@ -7,12 +7,31 @@
 // queue's store of words), are TPaddedBytes.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
 
 inline constexpr std::size_t kPadding = 16;
+
+// Eight bytes looked at at once: a test of each byte leaves its mark in the
+// byte's high bit, and the first byte of the eight is the lowest.
+static_assert(std::endian::native == std::endian::little, "the first byte of a load is its lowest");
+inline constexpr std::uint64_t kEachByte = 0x0101010101010101;
+inline constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+inline std::uint64_t EightBytesAt(const char* P) {
+  std::uint64_t Bytes;
+  std::memcpy(&Bytes, P, sizeof Bytes);
+  return Bytes;
+}
+
+// The first byte of the eight from P that Marks marks; Marks must mark one.
+inline const char* FirstMarked(const char* P, std::uint64_t Marks) {
+  return P + std::countr_zero(Marks) / 8;
+}
 
 struct TPaddedBytes {
   std::string_view Text;  // the bytes that count; kPadding bytes behind them may be read

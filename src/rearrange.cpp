@@ -1,9 +1,7 @@
 #include "rearrange.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "failure_report.h"
 #include "failure_sites.h"
@@ -12,12 +10,10 @@ namespace {
 
 constexpr char kSpace = ' ';
 
-// Eight bytes at a time: a word is a few bytes long, too short for a call
-// to memchr to pay for itself, and longer than a byte loop likes.
-static_assert(std::endian::native == std::endian::little, "the first byte of a load is its lowest");
-constexpr std::uint64_t kEachByte = 0x0101010101010101;
-constexpr std::uint64_t kHighBits = 0x8080808080808080;
-
+// Words are looked at eight bytes at a time: a word is a few bytes long, too
+// short for a call to memchr to pay for itself, and longer than a byte loop
+// likes.
+//
 // Marks the spaces among the eight bytes of Bytes: the high bit of each.
 std::uint64_t SpacesOf(std::uint64_t Bytes) {
   const std::uint64_t Zeroed = Bytes ^ (kEachByte * static_cast<unsigned char>(kSpace));
@@ -35,16 +31,6 @@ std::uint64_t NonDigitsOf(std::uint64_t Bytes) {
   return (((Offsets & ~kHighBits) + kEachByte * (0x80 - 10)) | Offsets) & kHighBits;
 }
 
-std::uint64_t EightAt(const char* P) {
-  std::uint64_t Bytes;
-  std::memcpy(&Bytes, P, sizeof Bytes);
-  return Bytes;
-}
-
-const char* MarkedByte(const char* P, std::uint64_t Marks) {
-  return P + std::countr_zero(Marks) / 8;
-}
-
 // Where the word from Start ends: at the first space, which the line's
 // padding puts at its end at the latest. Number tells whether every byte
 // before it is a digit: whether the first byte that is not a digit is that
@@ -52,16 +38,16 @@ const char* MarkedByte(const char* P, std::uint64_t Marks) {
 const char* EndOfWord(const char* Start, bool& Number) {
   const char* P = Start;
   std::uint64_t NonDigits;
-  while ((NonDigits = NonDigitsOf(EightAt(P))) == 0) P += 8;
-  const std::uint64_t Spaces = SpacesOf(EightAt(P));
+  while ((NonDigits = NonDigitsOf(EightBytesAt(P))) == 0) P += 8;
+  const std::uint64_t Spaces = SpacesOf(EightBytesAt(P));
   const std::uint64_t FirstNonDigit = NonDigits & (~NonDigits + 1);
   Number = (Spaces & FirstNonDigit) != 0;
-  if (Number) return MarkedByte(P, FirstNonDigit);
-  if (Spaces != 0) return MarkedByte(P, Spaces);
+  if (Number) return FirstMarked(P, FirstNonDigit);
+  if (Spaces != 0) return FirstMarked(P, Spaces);
   std::uint64_t More;
   do P += 8;
-  while ((More = SpacesOf(EightAt(P))) == 0);
-  return MarkedByte(P, More);
+  while ((More = SpacesOf(EightBytesAt(P))) == 0);
+  return FirstMarked(P, More);
 }
 
 // A word cut from the line has a space behind it, so the two go in one

@@ -1,6 +1,5 @@
 #include "textfile.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -34,9 +33,6 @@ bool RecordFailure(os::TError Code) {
   return true;
 }
 
-constexpr std::uint64_t kEachByte = 0x0101010101010101;
-constexpr std::uint64_t kHighBits = 0x8080808080808080;
-
 // Where the first byte below 32 at or after From is, or End. The bytes with
 // a meaning of their own, LF, CR and byte 26, are all below 32, and a line
 // seldom holds another, so the bytes are looked at eight at a time: a line
@@ -44,14 +40,14 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080;
 // reach seven bytes past End, into the buffer's padding.
 std::uint32_t FindControlByte(const TTextFile& F, std::uint32_t From) {
   for (std::uint32_t At = From; At < F.End; At += 8) {
-    std::uint64_t Bytes;
-    std::memcpy(&Bytes, F.Buffer + At, sizeof Bytes);
+    const std::uint64_t Bytes = EightBytesAt(F.Buffer + At);
     // A byte below 32 borrows in the subtraction, one of 128 or more is
     // masked off by ~Bytes; a borrow runs on only from a byte below 32, so
     // the lowest mark is exact.
     const std::uint64_t Marks = (Bytes - kEachByte * 32) & ~Bytes & kHighBits;
     if (Marks != 0) {
-      const std::uint32_t Hit = At + static_cast<std::uint32_t>(std::countr_zero(Marks)) / 8;
+      const std::uint32_t Hit =
+          static_cast<std::uint32_t>(FirstMarked(F.Buffer + At, Marks) - F.Buffer);
       return Hit < F.End ? Hit : F.End;
     }
   }
