@@ -91,14 +91,14 @@ BENCHMARK(BM_Read128)->Unit(benchmark::kMillisecond);
 
 void BM_ReadLine(benchmark::State& State) {
   TTempFile File(Joined(MixedLines(kTextBytes)));
-  std::string Line;
+  TLine Line{};
   for (auto _ : State) {
     TTextFile F;
     SetFileName(F, File.Path.c_str());
     OpenForReading(F);
     while (!AtEndOfText(F)) {
       ReadLine(F, Line);
-      benchmark::DoNotOptimize(Line.data());
+      benchmark::DoNotOptimize(Line.Bytes.get());
     }
     CloseFile(F);
   }
@@ -127,12 +127,13 @@ void RunLines(benchmark::State& State, std::vector<std::string> Lines) {
   SetFileName(Out, "/dev/null");
   CreateForWriting(Out);
   TQueue Q;
-  std::string Line;
+  TLine Line{};
   for (auto _ : State) {
     for (const std::string& L : Lines) {
       InitQueue(Q);
       // The split consumes the line, as ReadLine's would be.
-      Line = L;
+      ClearLine(Line);
+      AppendToLine(Line, L);
       RearrangeLine(Line, Q, Out);
       WriteLineEnd(Out);
     }

@@ -124,9 +124,7 @@ set(CPACK_NUMTAIL_STRIP ${CMAKE_STRIP})
 # package may carry and the cross glibc's version rather than the oldest
 # that runs the program. Its Depends is set here to what the native package
 # gets; 60-arm64.sh checks that the two agree and that the program asks for
-# no newer symbol version. (libstdc++6 10.2: the queue's blocks come from the
-# aligned operator new, which Debian's symbols file dates to that version;
-# every system with glibc 2.34 has a newer one.)
+# no newer symbol version.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 if(CMAKE_CROSSCOMPILING)
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
@@ -135,7 +133,7 @@ if(CMAKE_CROSSCOMPILING)
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
   endif()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 10.2)")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 5)")
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()

@@ -52,16 +52,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   std::string Line(reinterpret_cast<const char*>(Data), Size);
   const std::vector<std::string> Words = ModelWords(Line);
 
+  // The line as the line reader leaves it, its padding behind it.
+  TLine Padded{};
+  ClearLine(Padded);
+  AppendToLine(Padded, Line);
   std::vector<std::string> Cut;
-  std::string_view Rest = Line;
-  std::string_view W = "stale";
-  while (!Rest.empty()) {
-    std::size_t Before = Rest.size();
-    ExtractWord(Rest, W);
-    if (Rest.size() >= Before) FuzzFail("ExtractWord left the line as long", "", std::string(W));
-    if (!W.empty() && (W.data() < Line.data() || W.end() > Line.data() + Line.size()))
-      FuzzFail("ExtractWord gave a word outside the line", "", std::string(W));
-    Cut.emplace_back(W);
+  TPaddedLine Rest = LineBytes(Padded);
+  TPaddedBytes W{"stale"};
+  while (Rest.Begin < Rest.End) {
+    const char* Before = Rest.Begin;
+    const bool Number = ExtractWord(Rest, W);
+    const std::string Word(W.Text);
+    if (Rest.Begin <= Before) FuzzFail("ExtractWord left the line as long", "", Word);
+    if (W.Text.data() < Padded.Bytes.get() || W.Text.end() > Rest.End)
+      FuzzFail("ExtractWord gave a word outside the line", "", Word);
+    if (W.Text.end()[0] != ' ') FuzzFail("the byte behind a word", "a space", Word);
+    if (Number != ModelIsNumber(Word))
+      FuzzFail("ExtractWord's number test", ModelIsNumber(Word) ? "number" : "not a number", Word);
+    Cut.push_back(Word);
   }
   if (Cut != Words) FuzzFail("words cut from the line", Join(Words), Join(Cut));
   for (const std::string& Word : Words)
@@ -79,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   CreateForWriting(Out);
   TQueue Q;
   InitQueue(Q);
-  RearrangeLine(Line, Q, Out);
+  RearrangeLine(Padded, Q, Out);
   if (!IsEmpty(Q)) FuzzFail("queue after the line", "empty", "not empty");
   CloseFile(Out);
   if (PendingError != 0) FuzzFail("failure code", "0", std::to_string(PendingError));

@@ -51,20 +51,23 @@ void CheckReader(const std::string& Data, bool FailAtEnd) {
   SetFileName(F, "in.txt");
   OpenForReading(F);
   std::vector<std::string> Lines;
-  std::string Line;
+  TLine Line{};
   for (;;) {
     bool AtEnd = AtEndOfText(F);
     // A second look consumes nothing.
     if (AtEndOfText(F) != AtEnd) FuzzFail("AtEndOfText changed on a second call", "", "");
     if (AtEnd) break;
     ReadLine(F, Line);
-    Lines.push_back(Line);
-    if (Lines.size() > Data.size() + 1) FuzzFail("more lines than bytes", "", Line);
+    Lines.emplace_back(LineText(Line));
+    if (std::string(Line.Bytes.get() + Line.Size, kPadding) != std::string(kPadding, ' '))
+      FuzzFail("the padding behind a line", "spaces",
+               std::string(Line.Bytes.get() + Line.Size, kPadding));
+    if (Lines.size() > Data.size() + 1) FuzzFail("more lines than bytes", "", Lines.back());
   }
   std::size_t ReadsAtEnd = FakeOs.Reads;
   // Past the end nothing more is read and nothing more comes.
   ReadLine(F, Line);
-  if (!Line.empty()) FuzzFail("a line after the end", "", Line);
+  if (Line.Size != 0) FuzzFail("a line after the end", "", std::string(LineText(Line)));
   if (!AtEndOfText(F)) FuzzFail("AtEndOfText turned false after the end", "", "");
   if (FakeOs.Reads != ReadsAtEnd)
     FuzzFail("read again after the end", Count(ReadsAtEnd), Count(FakeOs.Reads));

@@ -4,12 +4,12 @@
 
 namespace {
 
-void Link(TQueue& Q, PNode Node, TNodeNumber Number) {
-  Node->Next = kNoNode;
+void Link(TQueue& Q, PNode Node) {
+  Node->Next = nullptr;
   if (Q.Head == nullptr)
     Q.Head = Node;
   else
-    Q.Tail->Next = Number;
+    Q.Tail->Next = Node;
   Q.Tail = Node;
 }
 
@@ -20,10 +20,9 @@ void InitQueue(TQueue& Q) { Q.Head = nullptr; }
 bool IsEmpty(const TQueue& Q) { return Q.Head == nullptr; }
 
 void Enqueue(TQueue& Q, std::string_view W) {
-  TNodeNumber Number;
-  PNode Node = NewNode(Number);
+  PNode Node = NewNode();
   Node->Data = KeepWord(W);
-  Link(Q, Node, Number);
+  Link(Q, Node);
 }
 
 void Dequeue(TQueue& Q, std::string& W) {
@@ -32,19 +31,12 @@ void Dequeue(TQueue& Q, std::string& W) {
   DropHead(Q);
 }
 
-std::string_view TakeOver(TQueue&, std::string& Text) { return KeepBytes(Text); }
+TPaddedLine TakeOver(TQueue&, TLine& Line) { return KeepBytes(Line); }
 
 TPaddedBytes HeadWord(const TQueue& Q) { return WordBytes(Q.Head->Data); }
 
 void DropHead(TQueue& Q) {
   PNode Node = Q.Head;
-  Q.Head = Node->Next == kNoNode ? nullptr : NodeAt(Node->Next);
+  Q.Head = Node->Next;
   ReleaseNode();
-}
-
-void MoveHeadToTail(TQueue& Q) {
-  PNode Node = Q.Head;
-  if (Node == Q.Tail) return;
-  Q.Head = NodeAt(Node->Next);
-  Link(Q, Node, NumberOf(Node));
 }

@@ -15,16 +15,13 @@ struct TWordPlace {
   std::uint32_t Length;
 };
 
-// A node is known to the store by a number, which takes half the room of a
-// pointer: 12 bytes a word.
-using TNodeNumber = std::uint32_t;
-inline constexpr TNodeNumber kNoNode = UINT32_MAX;
+struct TNode;
+using PNode = TNode*;
 
 struct TNode {
-  TWordPlace Data;   // the node's own copy of its word
-  TNodeNumber Next;  // the following node; kNoNode in the last
+  TWordPlace Data;  // the node's own copy of its word
+  PNode Next;       // the following node; nullptr in the last
 };
-using PNode = TNode*;
 
 struct TQueue {
   PNode Head;  // nullptr exactly when the queue is empty
@@ -41,17 +38,15 @@ void Enqueue(TQueue& Q, std::string_view W);
 // Takes the head word out into W; on an empty queue W keeps its value.
 void Dequeue(TQueue& Q, std::string& W);
 
-// Hands the bytes of Text over to the queue, which keeps them as its own,
-// and leaves Text empty; gives the view of them in the queue's keeping. The
-// view holds while words are queued, up to the next TakeOver or an Enqueue
-// of a word from anywhere else.
-std::string_view TakeOver(TQueue& Q, std::string& Text);
+// Hands the bytes of Line over to the queue, which keeps them as its own,
+// and leaves Line empty; gives the view of them in the queue's keeping,
+// where they are still followed by the padding. The view holds while
+// words are queued, up to the next TakeOver or an Enqueue of a word from
+// anywhere else.
+TPaddedLine TakeOver(TQueue& Q, TLine& Line);
 
-// The same steps without copying the word out, for a queue that is not
-// empty. HeadWord views the head word until its node is released; DropHead
-// releases the head node as Dequeue would; MoveHeadToTail puts the head word
-// back at the tail, as a Dequeue followed by an Enqueue of the same word
-// would, by moving its node.
+// Dequeue's steps without copying the word out, for a queue that is not
+// empty: HeadWord views the head word until its node is released, and
+// DropHead releases the head node.
 TPaddedBytes HeadWord(const TQueue& Q);
 void DropHead(TQueue& Q);
-void MoveHeadToTail(TQueue& Q);

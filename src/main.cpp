@@ -36,7 +36,7 @@ constexpr char kOutputName[] = "output.txt";
 TTextFile InputFile;
 TTextFile OutputFile;
 std::string FileName;
-std::string Line;
+TLine Line;
 TQueue Queue;
 
 void OutOfMemory() { FailRun("EOutOfMemory", "Out of memory", kSiteOutOfMemory); }
@@ -74,8 +74,9 @@ int main() {
 
   WriteMessage(kPrompt, false, kSitePrompt);
   FlushConsole(kSitePromptFlush);
-  ReadLine(StandardInput(), FileName);
+  ReadLine(StandardInput(), Line);
   CheckPendingError(kSiteReadName);
+  FileName.assign(LineText(Line));
 
   if (FileName.empty()) {
     WriteMessage(kEmptyName, true, kSiteEmptyName);

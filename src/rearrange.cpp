@@ -1,9 +1,7 @@
 #include "rearrange.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "failure_report.h"
 #include "failure_sites.h"
@@ -12,48 +10,65 @@ namespace {
 
 constexpr char kSpace = ' ';
 
-// Eight bytes at a time: a word is a few bytes long, too short for a call
-// to memchr to pay for itself, and longer than a byte loop likes.
-static_assert(std::endian::native == std::endian::little, "the first byte of a load is its lowest");
-constexpr std::uint64_t kEachByte = 0x0101010101010101;
-constexpr std::uint64_t kHighBits = 0x8080808080808080;
-
-// Where the first space of the 8 bytes from P is, or 8 when there is none.
-std::size_t FirstSpaceOfEight(const char* P) {
-  std::uint64_t Bytes;
-  std::memcpy(&Bytes, P, sizeof Bytes);
+// Words are looked at eight bytes at a time: a word is a few bytes long, too
+// short for a call to memchr to pay for itself, and longer than a byte loop
+// likes.
+//
+// Marks the spaces among the eight bytes of Bytes: the high bit of each.
+std::uint64_t SpacesOf(std::uint64_t Bytes) {
   const std::uint64_t Zeroed = Bytes ^ (kEachByte * static_cast<unsigned char>(kSpace));
   // A byte that was a space is 0 now, and the subtraction borrows through
-  // it: the lowest high bit set marks the first of them.
-  const std::uint64_t Spaces = (Zeroed - kEachByte) & ~Zeroed & kHighBits;
-  return static_cast<std::size_t>(std::countr_zero(Spaces)) / 8;
+  // it: the lowest mark is exact, the borrow may add others above it.
+  return (Zeroed - kEachByte) & ~Zeroed & kHighBits;
 }
 
-// Where the first space at or after Start is, or Line.size().
-std::size_t FindSpace(std::string_view Line, std::size_t Start) {
-  std::size_t At = Start;
-  for (; Line.size() - At >= 8; At += 8) {
-    const std::size_t Space = FirstSpaceOfEight(Line.data() + At);
-    if (Space < 8) return At + Space;
-  }
-  while (At < Line.size() && Line[At] != kSpace) ++At;
-  return At;
+// Marks the bytes that are not decimal digits, exactly.
+std::uint64_t NonDigitsOf(std::uint64_t Bytes) {
+  // The digits become 0 to 9; a byte of 10 to 127 gets its high bit from
+  // the addition, which carries into no other byte, and one of 128 or more
+  // has it already.
+  const std::uint64_t Offsets = Bytes ^ (kEachByte * '0');
+  return (((Offsets & ~kHighBits) + kEachByte * (0x80 - 10)) | Offsets) & kHighBits;
 }
 
-void WriteWord(TTextFile& Out, TPaddedBytes W, std::uint32_t Site) {
-  Write(Out, W);
-  Write(Out, &kSpace, 1);
+// Where the word from Start ends: at the first space, which the line's
+// padding puts at its end at the latest. Number tells whether every byte
+// before it is a digit: whether the first byte that is not a digit is that
+// space.
+const char* EndOfWord(const char* Start, bool& Number) {
+  const char* P = Start;
+  std::uint64_t NonDigits;
+  while ((NonDigits = NonDigitsOf(EightBytesAt(P))) == 0) P += 8;
+  const std::uint64_t Spaces = SpacesOf(EightBytesAt(P));
+  const std::uint64_t FirstNonDigit = NonDigits & (~NonDigits + 1);
+  Number = (Spaces & FirstNonDigit) != 0;
+  if (Number) return FirstMarked(P, FirstNonDigit);
+  if (Spaces != 0) return FirstMarked(P, Spaces);
+  std::uint64_t More;
+  do P += 8;
+  while ((More = SpacesOf(EightBytesAt(P))) == 0);
+  return FirstMarked(P, More);
+}
+
+// A word cut from the line has a space behind it, so the two go in one
+// write.
+void WriteWordAndSpace(TTextFile& Out, TPaddedBytes W, std::uint32_t Site) {
+  Write(Out, TPaddedBytes{{W.Text.data(), W.Text.size() + 1}});
   CheckPendingError(Site);
 }
 
 }  // namespace
 
-void ExtractWord(std::string_view& Line, std::string_view& W) {
-  std::size_t Start = 0;
-  while (Start < Line.size() && Line[Start] == kSpace) ++Start;
-  const std::size_t Stop = FindSpace(Line, Start);
-  W = std::string_view(Line.data() + Start, Stop - Start);
-  Line.remove_prefix(Stop < Line.size() ? Stop + 1 : Stop);
+bool ExtractWord(TPaddedLine& Line, TPaddedBytes& W) {
+  const char* Start = Line.Begin;
+  const char* End = Line.End;
+  // The byte at End is padding, and may be read.
+  while (*Start == kSpace && Start < End) ++Start;
+  bool Number;
+  const char* Stop = EndOfWord(Start, Number);
+  W = {{Start, static_cast<std::size_t>(Stop - Start)}};
+  Line.Begin = Stop < End ? Stop + 1 : End;
+  return Number;
 }
 
 bool IsNumber(std::string_view W) {
@@ -62,31 +77,24 @@ bool IsNumber(std::string_view W) {
   return true;
 }
 
-// A stable partition through the queue: every word goes in, then each one
-// in turn is either written or, if it is a number, moved to the tail behind
-// the words still to come, and at last the numbers are written in the order
-// they went in.
-void RearrangeLine(std::string& Line, TQueue& Q, TTextFile& Out) {
-  if (Line.empty()) return;
+// One pass over the line: every word that is not a number is written as it
+// is cut off, every number waits in the queue, and at last the numbers are
+// written in the order they went in.
+void RearrangeLine(TLine& Line, TQueue& Q, TTextFile& Out) {
+  if (Line.Size == 0) return;
   // The words are queued in place, in the bytes the queue takes over.
-  std::string_view Rest = TakeOver(Q, Line);
-  std::string_view W;
-  std::size_t WordsLeft = 0;
-  while (!Rest.empty()) {
-    ExtractWord(Rest, W);
-    Enqueue(Q, W);
-    ++WordsLeft;
+  TPaddedLine Rest = TakeOver(Q, Line);
+  TPaddedBytes W;
+  while (Rest.Begin < Rest.End) {
+    if (ExtractWord(Rest, W))
+      Enqueue(Q, W.Text);
+    else
+      WriteWordAndSpace(Out, W, kSiteWriteWord);
   }
-  for (; WordsLeft > 0; --WordsLeft) {
-    if (IsNumber(HeadWord(Q).Text)) {
-      MoveHeadToTail(Q);
-    } else {
-      WriteWord(Out, HeadWord(Q), kSiteWriteWord);
-      DropHead(Q);
-    }
-  }
+  // The numbers were queued where they lie in the line, which the queue took
+  // over, so a space follows each of them there too.
   while (!IsEmpty(Q)) {
-    WriteWord(Out, HeadWord(Q), kSiteWriteNumber);
+    WriteWordAndSpace(Out, HeadWord(Q), kSiteWriteNumber);
     DropHead(Q);
   }
 }

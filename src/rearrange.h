@@ -10,10 +10,11 @@
 #include "textfile.h"
 
 // Cuts the next word off the front of Line into W, which views it inside
-// Line's bytes: the leading spaces, the word and the one byte after it leave
-// the line together. Two or more spaces after the last word, or a line of
-// spaces only, give one empty word.
-void ExtractWord(std::string_view& Line, std::string_view& W);
+// Line's bytes, where a space follows it: the leading spaces, the word and
+// the one byte after it leave the line together. Two or more spaces after
+// the last word, or a line of spaces only, give one empty word. Gives
+// IsNumber(W), which it sees on the way to the word's end.
+bool ExtractWord(TPaddedLine& Line, TPaddedBytes& W);
 
 // True when every byte of W is a decimal digit; the empty word is a number.
 bool IsNumber(std::string_view W);
@@ -22,4 +23,4 @@ bool IsNumber(std::string_view W);
 // non-numbers in their order, then the numbers in theirs. Q must be empty;
 // it is empty again on return. The split consumes Line: its bytes are handed
 // over to the queue, and it is left empty.
-void RearrangeLine(std::string& Line, TQueue& Q, TTextFile& Out);
+void RearrangeLine(TLine& Line, TQueue& Q, TTextFile& Out);

@@ -1,5 +1,6 @@
 #include "textfile.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -32,15 +33,34 @@ bool RecordFailure(os::TError Code) {
   return true;
 }
 
-// The first CR or byte 26 from Pos on. CR and byte 26 are rare, so this is
-// looked for once a buffer and once after each of them, not once a line.
-void FindNextCrOrEndOfText(TTextFile& F) {
-  const char* P = F.Buffer + F.Pos;
-  const char* Stop = F.Buffer + F.End;
-  for (char Byte : {kCarriageReturn, kEndOfText})
-    if (const void* Hit = std::memchr(P, Byte, static_cast<std::size_t>(Stop - P)))
-      Stop = static_cast<const char*>(Hit);
-  F.NextCrOrEndOfText = static_cast<std::uint32_t>(Stop - F.Buffer);
+// Where the first byte below 32 at or after From is, or End. The bytes with
+// a meaning of their own, LF, CR and byte 26, are all below 32, and a line
+// seldom holds another, so the bytes are looked at eight at a time: a line
+// is a few dozen bytes, too short for a call to pay for itself. The loads may
+// reach seven bytes past End, into the buffer's padding.
+std::uint32_t FindControlByte(const TTextFile& F, std::uint32_t From) {
+  for (std::uint32_t At = From; At < F.End; At += 8) {
+    const std::uint64_t Bytes = EightBytesAt(F.Buffer + At);
+    // A byte below 32 borrows in the subtraction, one of 128 or more is
+    // masked off by ~Bytes; a borrow runs on only from a byte below 32, so
+    // the lowest mark is exact.
+    const std::uint64_t Marks = (Bytes - kEachByte * 32) & ~Bytes & kHighBits;
+    if (Marks != 0) {
+      const std::uint32_t Hit =
+          static_cast<std::uint32_t>(FirstMarked(F.Buffer + At, Marks) - F.Buffer);
+      return Hit < F.End ? Hit : F.End;
+    }
+  }
+  return F.End;
+}
+
+// Where the first LF, CR or byte 26 at or after From is, or End.
+std::uint32_t FindLineRuleByte(const TTextFile& F, std::uint32_t From) {
+  for (std::uint32_t At = FindControlByte(F, From); At < F.End; At = FindControlByte(F, At + 1)) {
+    const char Byte = F.Buffer[At];
+    if (Byte == kLineFeed || Byte == kCarriageReturn || Byte == kEndOfText) return At;
+  }
+  return F.End;
 }
 
 // Reads the next bytes into the buffer, whose bytes are all read, unless
@@ -55,7 +75,6 @@ bool RefillBuffer(TTextFile& F) {
     return false;
   }
   F.End = Got;
-  FindNextCrOrEndOfText(F);
   return true;
 }
 
@@ -78,7 +97,6 @@ void TakeStandardInputBuffer(TTextFile& F) {
   F.End = StdIn.End - StdIn.Pos;
   std::memcpy(F.Buffer, StdIn.Buffer + StdIn.Pos, F.End);
   F.AtEnd = StdIn.AtEnd;
-  FindNextCrOrEndOfText(F);
   StdIn.Pos = StdIn.End;
   StdIn.AtEnd = true;
 }
@@ -136,29 +154,19 @@ bool AtEndOfText(TTextFile& F) {
   return F.Buffer[F.Pos] == kEndOfText;
 }
 
-void ReadLine(TTextFile& F, std::string& Line) {
-  Line.clear();
+void ReadLine(TTextFile& F, TLine& Line) {
+  ClearLine(Line);
   if (PendingError != 0) return;
   while (HasUnreadByte(F)) {
     // Copy the run up to the next byte with a meaning of its own.
-    const char* Begin = F.Buffer + F.Pos;
-    const char* Stop = F.Buffer + F.NextCrOrEndOfText;
-    const void* Lf = std::memchr(Begin, kLineFeed, static_cast<std::size_t>(Stop - Begin));
-    const char* P = Lf != nullptr ? static_cast<const char*>(Lf) : Stop;
-    Line.append(Begin, P);
-    F.Pos = static_cast<std::uint32_t>(P - F.Buffer);
-    if (F.Pos == F.End) continue;
-    if (*P == kLineFeed) {
-      ++F.Pos;
-      return;
-    }
-    if (*P == kCarriageReturn) {
-      ++F.Pos;
-      FindNextCrOrEndOfText(F);
-    } else {
-      // Byte 26 stays unread, so AtEndOfText reports the end from here on.
-      return;
-    }
+    const std::uint32_t Stop = FindLineRuleByte(F, F.Pos);
+    AppendToLine(Line, TPaddedBytes{{F.Buffer + F.Pos, Stop - F.Pos}});
+    F.Pos = Stop;
+    if (Stop == F.End) continue;
+    const char Byte = F.Buffer[Stop];
+    if (Byte == kEndOfText) return;  // it stays unread, so AtEndOfText reports the end from here on
+    ++F.Pos;
+    if (Byte == kLineFeed) return;
   }
 }
 

@@ -39,10 +39,9 @@ struct TTextFile {
   bool AtEnd;           // reading: nothing more to read: the data ended or a read failed
   std::uint32_t Pos;    // reading: next byte; writing: bytes buffered
   std::uint32_t End;    // reading: bytes in the buffer
-  // Reading: where the first CR or byte 26 from Pos on is, or End.
-  std::uint32_t NextCrOrEndOfText;
   // Only the first kTextBufferSize bytes are ever read or written; the rest
-  // is the room CopyPadded needs.
+  // is padding, so that the bytes read are TPaddedBytes and there is room
+  // for CopyPadded.
   char Buffer[kTextBufferSize + kPadding];
   char Name[kMaxFileName + 1];
 };
@@ -69,7 +68,7 @@ TTextFile& StandardOutput();
 // True when no line is left to read: the data has ended or byte 26 is next.
 bool AtEndOfText(TTextFile& F);
 // Reads the next line into Line (empty at the end) and skips its line end.
-void ReadLine(TTextFile& F, std::string& Line);
+void ReadLine(TTextFile& F, TLine& Line);
 
 // Writes Data through the buffer, sending each full 128-byte block to the
 // system: the writes that fill the buffer; Write below takes the rest.

@@ -63,23 +63,8 @@ void* operator new(std::size_t Size) {
     Handler();
   }
 }
-// The queue's node blocks are aligned to their size.
-void* operator new(std::size_t Size, std::align_val_t Align) {
-  const std::size_t A = static_cast<std::size_t>(Align);
-  for (;;) {
-    void* P = InjectAllocationFault()
-                  ? nullptr
-                  : std::aligned_alloc(A, (Size + A - 1) / A * A + (Size == 0 ? A : 0));
-    if (P != nullptr) return P;
-    std::new_handler Handler = std::get_new_handler();
-    if (Handler == nullptr) throw std::bad_alloc();
-    Handler();
-  }
-}
 void* operator new[](std::size_t Size) { return ::operator new(Size); }
 void operator delete(void* P) noexcept { std::free(P); }
 void operator delete[](void* P) noexcept { std::free(P); }
 void operator delete(void* P, std::size_t) noexcept { std::free(P); }
 void operator delete[](void* P, std::size_t) noexcept { std::free(P); }
-void operator delete(void* P, std::align_val_t) noexcept { std::free(P); }
-void operator delete(void* P, std::size_t, std::align_val_t) noexcept { std::free(P); }

@@ -194,10 +194,9 @@ TEST_F(RealFault, OutputCreatedUnderATightUmaskIsWritten) {
 }
 
 // Memory runs out on a huge line, in the line itself (one word of 64 MiB,
-// the whole limit) or in the queue (8 M one-byte words: 16 MB of line and
-// 12 bytes a node, nearly twice the limit): the memory report, not an
-// abort. AddressSanitizer reserves far more address space than any limit
-// that would let the line fail, so its build skips this.
+// the whole limit) or in the queue (8 M one-digit numbers: 16 MB of line and
+// 16 bytes a node, twice the limit): the memory report, not an abort. AddressSanitizer reserves far
+// more address space than any limit that would let the line fail, so its build skips this.
 TEST_F(RealFault, MemoryRunsOutOnAHugeLine) {
   if (std::getenv("NUMTAIL_SKIP_RLIMIT_AS") != nullptr)
     GTEST_SKIP() << "NUMTAIL_SKIP_RLIMIT_AS is set";
@@ -206,10 +205,10 @@ TEST_F(RealFault, MemoryRunsOutOnAHugeLine) {
     std::string Input;
   };
   std::string Words;
-  for (int I = 0; I < 8000000; ++I) Words += "a ";
+  for (int I = 0; I < 8000000; ++I) Words += "1 ";
   const TCase Cases[] = {
       {"one long word", std::string(64 << 20, 'x') + "\n"},
-      {"many words", Words + "1\n"},
+      {"many numbers", Words + "1\n"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);

@@ -28,15 +28,29 @@ std::string Bytes(std::string Text) {
   return Out;
 }
 
-std::vector<std::string> Words(std::string Line) {
-  std::string_view Rest = Line;
+// A line as the line reader leaves it.
+TLine LineOf(std::string_view Text) {
+  TLine Line{};
+  ClearLine(Line);
+  AppendToLine(Line, Text);
+  return Line;
+}
+
+// The words ExtractWord cuts from Text; the number test it gives with each
+// must be IsNumber's.
+std::vector<std::string> Words(std::string_view Text) {
+  const TLine Line = LineOf(Text);
+  TPaddedLine Rest = LineBytes(Line);
   std::vector<std::string> Out;
-  std::string_view W = "stale";
-  while (!Rest.empty()) {
-    ExtractWord(Rest, W);
-    // The word is a view of the line's own bytes, not a copy.
-    EXPECT_TRUE(W.empty() || (W.data() >= Line.data() && W.end() <= Line.data() + Line.size()));
-    Out.emplace_back(W);
+  TPaddedBytes W{"stale"};
+  while (Rest.Begin < Rest.End) {
+    const bool Number = ExtractWord(Rest, W);
+    // The word is a view of the line's own bytes, not a copy, and a space
+    // follows it there.
+    EXPECT_TRUE(W.Text.data() >= Line.Bytes.get() && W.Text.end() < Rest.End + kPadding);
+    EXPECT_EQ(W.Text.end()[0], ' ') << W.Text;
+    EXPECT_EQ(Number, IsNumber(W.Text)) << W.Text;
+    Out.emplace_back(W.Text);
   }
   return Out;
 }
@@ -73,6 +87,27 @@ TEST(ExtractWord, FindsTheSpaceWhereverItFallsInAGroupOfEight) {
   }
 }
 
+// Numbers are told eight bytes at a time as well: words of digits of every
+// length up to three groups, alone, at the line's end and followed by more,
+// and the same words with one byte that is not a digit at each place.
+TEST(ExtractWord, TellsNumbersWhereverTheirLastDigitFalls) {
+  for (std::size_t Length = 1; Length <= 25; ++Length) {
+    const std::string Digits(Length, '7');
+    // Words checks the number test of each word against IsNumber.
+    EXPECT_EQ(Words(Digits), (std::vector<std::string>{Digits}));
+    EXPECT_EQ(Words(Digits + " x"), (std::vector<std::string>{Digits, "x"}));
+    EXPECT_EQ(Words("x " + Digits), (std::vector<std::string>{"x", Digits}));
+    EXPECT_EQ(Words(Digits + "  "), (std::vector<std::string>{Digits, ""}));
+    for (std::size_t At = 0; At < Length; ++At) {
+      for (char Other : {'a', '/', ':', '\x80', '\t'}) {
+        std::string W = Digits;
+        W[At] = Other;
+        EXPECT_EQ(Words(W + " 1"), (std::vector<std::string>{W, "1"})) << Length << " " << At;
+      }
+    }
+  }
+}
+
 TEST(IsNumber, AcceptsDecimalDigitsOnly) {
   struct {
     const char* Word;
@@ -97,14 +132,15 @@ class RearrangeLineTest : public ::testing::Test {
   }
   void TearDown() override { unlink(Path.c_str()); }
 
-  std::string Rearranged(std::string Line) {
+  std::string Rearranged(std::string_view Text) {
+    TLine Line = LineOf(Text);
     TTextFile Out;
     SetFileName(Out, Path.c_str());
     CreateForWriting(Out);
     TQueue Q{};
     InitQueue(Q);
     RearrangeLine(Line, Q, Out);
-    EXPECT_TRUE(Line.empty()) << "the split consumes the line";
+    EXPECT_EQ(Line.Size, 0u) << "the split consumes the line";
     EXPECT_TRUE(IsEmpty(Q)) << "the queue must be empty when a line is done";
     CloseFile(Out);
     EXPECT_EQ(PendingError, 0u);

@@ -44,7 +44,8 @@ class TextFileTest : public ::testing::Test {
   }
   std::string Path(const char* Name) const { return Dir + "/" + Name; }
 
-  // Every line the driver's loop would read from a file of these bytes.
+  // Every line the driver's loop would read from a file of these bytes; each
+  // must be followed by the padding of spaces that the word split relies on.
   std::vector<std::string> Lines(const std::string& Bytes) {
     Spill(Path("in"), Bytes);
     TTextFile F;
@@ -52,10 +53,12 @@ class TextFileTest : public ::testing::Test {
     OpenForReading(F);
     EXPECT_EQ(PendingError, 0u);
     std::vector<std::string> Out;
-    std::string Line;
+    TLine Line{};
     while (!AtEndOfText(F)) {
       ReadLine(F, Line);
-      Out.push_back(Line);
+      Out.emplace_back(LineText(Line));
+      EXPECT_EQ(std::string(Line.Bytes.get() + Line.Size, kPadding), std::string(kPadding, ' '))
+          << "behind line " << Out.size();
     }
     EXPECT_EQ(PendingError, 0u);
     CloseFile(F);

@@ -10,6 +10,18 @@
 
 namespace {
 
+// A line as the line reader leaves it.
+TLine LineOf(std::string_view Text) {
+  TLine Line{};
+  ClearLine(Line);
+  AppendToLine(Line, Text);
+  return Line;
+}
+
+std::string_view Between(const char* Begin, const char* End) {
+  return {Begin, static_cast<std::size_t>(End - Begin)};
+}
+
 std::vector<std::string> Drain(TQueue& Q) {
   std::vector<std::string> Out;
   std::string W;
@@ -125,8 +137,8 @@ TEST(Queue, ManyWordsOfAllSizesSurviveRefillsAndReuse) {
 }
 
 // A line of more words than a block of nodes holds: the links between the
-// blocks, nodes moved from one block to the tail in another, and a refill
-// that uses the blocks again.
+// blocks, words put back at the tail from one block into another, and a
+// refill that uses the blocks again.
 TEST(Queue, WordsOverManyNodeBlocksKeepTheirOrder) {
   std::string Line;
   std::vector<std::string> Words;
@@ -137,38 +149,36 @@ TEST(Queue, WordsOverManyNodeBlocksKeepTheirOrder) {
   for (int Round = 0; Round < 2; ++Round) {
     TQueue Q{};
     InitQueue(Q);
-    std::string Copy = Line;
-    std::string_view Kept = TakeOver(Q, Copy);
+    TLine Copy = LineOf(Line);
+    const char* Kept = TakeOver(Q, Copy).Begin;
     for (const std::string& W : Words) {
-      Enqueue(Q, Kept.substr(0, W.size()));
-      Kept.remove_prefix(W.size() + 1);
+      Enqueue(Q, {Kept, W.size()});
+      Kept += W.size() + 1;
     }
     std::vector<std::string> Tail;
     for (std::size_t I = 0; I < Words.size(); ++I) {
       ASSERT_EQ(HeadWord(Q).Text, Words[I]) << "word " << I;
       if (I % 3 == 0) {
-        MoveHeadToTail(Q);
+        Enqueue(Q, HeadWord(Q).Text);
         Tail.push_back(Words[I]);
-      } else {
-        DropHead(Q);
       }
+      DropHead(Q);
     }
     ASSERT_EQ(Drain(Q), Tail) << "round " << Round;
   }
 }
 
 // The steps that work on the head node in place against a model queue of
-// strings: HeadWord is the word Dequeue would give, DropHead releases it,
-// MoveHeadToTail is a Dequeue followed by an Enqueue of the same word, also
-// on a queue of one word (head and tail the same node). Words copied and
-// words in lines handed over by TakeOver, over many node blocks and refills;
-// the bytes behind every head word may be read as its padding promises.
+// strings: HeadWord is the word Dequeue would give and DropHead releases it,
+// also when the head word is queued again from where it lies, on a queue of
+// one word too (head and tail the same node). Words copied and words in
+// lines handed over by TakeOver, over many node blocks and refills; the
+// bytes behind every head word may be read as its padding promises.
 TEST(Queue, WorkingOnTheHeadInPlaceMatchesDequeueAndEnqueue) {
   std::mt19937 Rng(11);
   std::deque<std::string> Model;
   TQueue Q{};
   InitQueue(Q);
-  std::string Line;
   char Padding[kPadding];
   for (int Step = 0; Step < 200000; ++Step) {
     const unsigned Pick = Rng() % 10;
@@ -180,11 +190,13 @@ TEST(Queue, WorkingOnTheHeadInPlaceMatchesDequeueAndEnqueue) {
         Model.push_back(W);
       } else {
         // A line of two words, the second of them queued from where it lies.
-        Line = "x" + W;
-        std::string_view Kept = TakeOver(Q, Line);
-        EXPECT_TRUE(Line.empty());
-        Enqueue(Q, Kept.substr(0, 1));
-        Enqueue(Q, Kept.substr(1));
+        TLine Line = LineOf("x" + W);
+        const TPaddedLine Kept = TakeOver(Q, Line);
+        EXPECT_EQ(Line.Size, 0u);
+        EXPECT_EQ(Between(Kept.Begin, Kept.End), "x" + W);
+        EXPECT_EQ(std::string(Kept.End, kPadding), std::string(kPadding, ' '));
+        Enqueue(Q, Between(Kept.Begin, Kept.Begin + 1));
+        Enqueue(Q, Between(Kept.Begin + 1, Kept.End));
         Model.push_back("x");
         Model.push_back(W);
       }
@@ -193,13 +205,12 @@ TEST(Queue, WorkingOnTheHeadInPlaceMatchesDequeueAndEnqueue) {
     ASSERT_FALSE(IsEmpty(Q));
     const TPaddedBytes Head = HeadWord(Q);
     ASSERT_EQ(Head.Text, Model.front()) << "step " << Step;
-    std::memcpy(Padding, Head.Text.data(), kPadding);
+    std::memcpy(Padding, Head.Text.data() + Head.Text.size(), kPadding);
     if (Pick < 7) {
-      MoveHeadToTail(Q);
+      Enqueue(Q, Head.Text);
       Model.push_back(Model.front());
-    } else {
-      DropHead(Q);
     }
+    DropHead(Q);
     Model.pop_front();
     ASSERT_EQ(IsEmpty(Q), Model.empty());
     if (Model.empty()) InitQueue(Q);
@@ -208,18 +219,37 @@ TEST(Queue, WorkingOnTheHeadInPlaceMatchesDequeueAndEnqueue) {
   EXPECT_EQ(Drain(Q), Rest);
 }
 
+// The first word ever queued, an empty one that views no bytes at all, still
+// views bytes of the store's own with the padding behind them, as the
+// padded copy of a word relies on. (Each test runs in a process of its own,
+// so the store is new here.)
+TEST(Queue, EvenTheFirstWordEverHasItsPadding) {
+  TQueue Q{};
+  InitQueue(Q);
+  Enqueue(Q, std::string_view{});
+  const TPaddedBytes Head = HeadWord(Q);
+  ASSERT_NE(Head.Text.data(), nullptr);
+  EXPECT_EQ(Head.Text.size(), 0u);
+  char Copy[kPadding];
+  CopyPadded(Copy, Head);
+  DropHead(Q);
+  EXPECT_TRUE(IsEmpty(Q));
+}
+
 // The queue's own bytes are its own: a line handed over cannot be changed
 // through the string it came in, which the next line refills.
 TEST(Queue, HandedOverBytesAreTheQueuesOwn) {
   TQueue Q{};
   InitQueue(Q);
-  std::string Line = "first line of words, long enough for the heap";
-  std::string_view Kept = TakeOver(Q, Line);
-  Enqueue(Q, Kept.substr(0, 5));
-  Enqueue(Q, Kept.substr(6, 4));
-  Line.assign(Kept.size(), '#');
-  Enqueue(Q, Line);
-  EXPECT_EQ(Drain(Q), (std::vector<std::string>{"first", "line", std::string(Kept.size(), '#')}));
+  TLine Line = LineOf("first line of words, long enough for the heap");
+  const TPaddedLine Kept = TakeOver(Q, Line);
+  const std::size_t Size = static_cast<std::size_t>(Kept.End - Kept.Begin);
+  Enqueue(Q, Between(Kept.Begin, Kept.Begin + 5));
+  Enqueue(Q, Between(Kept.Begin + 6, Kept.Begin + 10));
+  ClearLine(Line);
+  AppendToLine(Line, std::string(Size, '#'));
+  Enqueue(Q, LineText(Line));
+  EXPECT_EQ(Drain(Q), (std::vector<std::string>{"first", "line", std::string(Size, '#')}));
 }
 
 }  // namespace

@@ -79,8 +79,8 @@ case "$depends" in
     ;;
 esac
 # The program may ask for no symbol version newer than those minimums give:
-# glibc's from the Depends line, and at most GLIBCXX_3.4.28 and CXXABI_1.3.12
-# (libstdc++6 10).
+# glibc's from the Depends line, and at most GLIBCXX_3.4.21 and CXXABI_1.3.9
+# (libstdc++6 5).
 dpkg-deb -x "$deb" "$work/root"
 prog="$work/root/usr/bin/numtail"
 libc_min=$(sed -n 's/.*libc6 (>= \([0-9.]*\)).*/\1/p' <<<"$depends")
@@ -97,8 +97,8 @@ check_at_most() {
 }
 echo "symbol versions against Depends ($depends):"
 check_at_most GLIBC "$libc_min"
-check_at_most GLIBCXX 3.4.28
-check_at_most CXXABI 1.3.12
+check_at_most GLIBCXX 3.4.21
+check_at_most CXXABI 1.3.9
 
 hardening-check --nocfprotection "$prog" 2> >(grep -v "can't disassemble" >&2)
 
