@@ -33,11 +33,12 @@ bool RecordFailure(os::TError Code) {
   return true;
 }
 
-// Where the first byte below 32 at or after From is, or End. The bytes with
-// a meaning of their own, LF, CR and byte 26, are all below 32, and a line
-// seldom holds another, so the bytes are looked at eight at a time: a line
-// is a few dozen bytes, too short for a call to pay for itself. The loads may
-// reach seven bytes past End, into the buffer's padding.
+// Where the first byte below 32 at or after From is; a place at or past End
+// when there is none before End. The bytes with a meaning of their own, LF,
+// CR and byte 26, are all below 32, and a line seldom holds another, so the
+// bytes are looked at eight at a time: a line is a few dozen bytes, too
+// short for a call to pay for itself. The loads may reach seven bytes past
+// End, into the buffer's padding, where a mark does not count.
 std::uint32_t FindControlByte(const TTextFile& F, std::uint32_t From) {
   for (std::uint32_t At = From; At < F.End; At += 8) {
     const std::uint64_t Bytes = EightBytesAt(F.Buffer + At);
@@ -45,11 +46,7 @@ std::uint32_t FindControlByte(const TTextFile& F, std::uint32_t From) {
     // masked off by ~Bytes; a borrow runs on only from a byte below 32, so
     // the lowest mark is exact.
     const std::uint64_t Marks = (Bytes - kEachByte * 32) & ~Bytes & kHighBits;
-    if (Marks != 0) {
-      const std::uint32_t Hit =
-          static_cast<std::uint32_t>(FirstMarked(F.Buffer + At, Marks) - F.Buffer);
-      return Hit < F.End ? Hit : F.End;
-    }
+    if (Marks != 0) return static_cast<std::uint32_t>(FirstMarked(F.Buffer + At, Marks) - F.Buffer);
   }
   return F.End;
 }

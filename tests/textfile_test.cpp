@@ -70,6 +70,12 @@ class TextFileTest : public ::testing::Test {
 
 std::string Repeat(char C, size_t N) { return std::string(N, C); }
 
+std::string Repeat2(const std::string& Text, size_t N) {
+  std::string Out;
+  for (size_t I = 0; I < N; ++I) Out += Text;
+  return Out;
+}
+
 TEST_F(TextFileTest, LinesFollowTheLineRules) {
   const std::string X127 = Repeat('x', 127);
   struct {
@@ -107,6 +113,14 @@ TEST_F(TextFileTest, LinesFollowTheLineRules) {
        std::string("\0\t\x7F\x80\xFF", 5) + "\n",
        {std::string("\0\t\x7F\x80\xFF", 5)}},
       {"no length limit", Repeat('L', 1000) + "\n", {Repeat('L', 1000)}},
+      // The last read, two bytes, leaves the line ends of the read before in
+      // the buffer behind them: they are no longer there to count.
+      {"a short last read after a full one", Repeat2("x\n", 64) + "yy",
+       [] {
+         std::vector<std::string> L(64, "x");
+         L.push_back("yy");
+         return L;
+       }()},
   };
   for (const auto& C : Cases) EXPECT_EQ(Lines(C.Bytes), C.Lines) << C.What;
 }
