@@ -2,19 +2,6 @@
 
 #include "node_store.h"
 
-namespace {
-
-void Link(TQueue& Q, PNode Node) {
-  Node->Next = nullptr;
-  if (Q.Head == nullptr)
-    Q.Head = Node;
-  else
-    Q.Tail->Next = Node;
-  Q.Tail = Node;
-}
-
-}  // namespace
-
 void InitQueue(TQueue& Q) { Q.Head = nullptr; }
 
 bool IsEmpty(const TQueue& Q) { return Q.Head == nullptr; }
@@ -22,7 +9,12 @@ bool IsEmpty(const TQueue& Q) { return Q.Head == nullptr; }
 void Enqueue(TQueue& Q, std::string_view W) {
   PNode Node = NewNode();
   Node->Data = KeepWord(W);
-  Link(Q, Node);
+  Node->Next = nullptr;
+  if (Q.Head == nullptr)
+    Q.Head = Node;
+  else
+    Q.Tail->Next = Node;
+  Q.Tail = Node;
 }
 
 void Dequeue(TQueue& Q, std::string& W) {

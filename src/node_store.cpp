@@ -17,7 +17,8 @@ constexpr std::size_t kNodesPerBlock = (std::size_t{1} << 20) / sizeof(TNode);
 constexpr std::size_t kMaxBytes = UINT32_MAX;
 
 // A buffer handed back to a caller by KeepBytes that is larger than this is
-// released, not kept for the next line: a long line is held once, not twice.
+// released, not kept for the next line: the memory of a long line goes back
+// once the line after it is handed over, rather than stay with the run.
 constexpr std::size_t kMaxKeptCapacity = 64 * 1024;
 
 struct TStore {

@@ -70,7 +70,8 @@ inline std::string_view LineText(const TLine& Line) { return {Line.Bytes.get(), 
 // Appends Bytes, which may lie anywhere, even in Line itself.
 void AppendToLine(TLine& Line, std::string_view Bytes);
 // Most appends are of a few dozen bytes and find the room: those are a
-// padded copy and nothing else.
+// padded copy and nothing else. Line must have its buffer, as ClearLine
+// leaves it.
 inline void AppendToLine(TLine& Line, TPaddedBytes Bytes) {
   const std::size_t Size = Bytes.Text.size();
   if (Size > Line.Capacity - Line.Size) return AppendToLine(Line, Bytes.Text);

@@ -13,7 +13,7 @@ constexpr char kSpace = ' ';
 // Words are looked at eight bytes at a time: a word is a few bytes long, too
 // short for a call to memchr to pay for itself, and longer than a byte loop
 // likes.
-//
+
 // Marks the spaces among the eight bytes of Bytes: the high bit of each.
 std::uint64_t SpacesOf(std::uint64_t Bytes) {
   const std::uint64_t Zeroed = Bytes ^ (kEachByte * static_cast<unsigned char>(kSpace));
