@@ -50,6 +50,8 @@ std::vector<std::string> Words(std::string_view Text) {
     EXPECT_TRUE(W.Text.data() >= Line.Bytes.get() && W.Text.end() < Rest.End + kPadding);
     EXPECT_EQ(W.Text.end()[0], ' ') << W.Text;
     EXPECT_EQ(Number, IsNumber(W.Text)) << W.Text;
+    // What is left is still a view of the line: at most all of it is gone.
+    EXPECT_LE(Rest.Begin, Rest.End) << W.Text;
     Out.emplace_back(W.Text);
   }
   return Out;

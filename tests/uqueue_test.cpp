@@ -236,6 +236,21 @@ TEST(Queue, EvenTheFirstWordEverHasItsPadding) {
   EXPECT_TRUE(IsEmpty(Q));
 }
 
+// A long line's buffer goes back once the next line is handed over: the
+// buffer the line is left with then is small, not the long one, which the
+// queue no longer needs.
+TEST(Queue, ALongLinesBufferIsNotKeptForTheLinesAfterIt) {
+  TQueue Q{};
+  InitQueue(Q);
+  TLine Line = LineOf(std::string(200000, 'x'));
+  TakeOver(Q, Line);
+  ClearLine(Line);
+  AppendToLine(Line, "short");
+  TakeOver(Q, Line);
+  EXPECT_EQ(Line.Size, 0u);
+  EXPECT_LE(Line.Capacity, 64u * 1024);
+}
+
 // The queue's own bytes are its own: a line handed over cannot be changed
 // through the string it came in, which the next line refills.
 TEST(Queue, HandedOverBytesAreTheQueuesOwn) {
