@@ -179,6 +179,18 @@ void WriteBlockByBlock(TTextFile& F, const char* Data, std::size_t Size) {
   }
 }
 
+TWriteRun BeginWriteRun(TTextFile& F) { return {F, F.Buffer + F.Pos}; }
+
+void WriteThroughFile(TWriteRun& Run, TPaddedBytes Bytes) {
+  EndWriteRun(Run);
+  WriteBlockByBlock(Run.File, Bytes.Text.data(), Bytes.Text.size());
+  Run.To = Run.File.Buffer + Run.File.Pos;
+}
+
+void EndWriteRun(TWriteRun& Run) {
+  if (PendingError == 0) Run.File.Pos = static_cast<std::uint32_t>(Run.To - Run.File.Buffer);
+}
+
 void WriteLineEnd(TTextFile& F) {
   static const char kLineEnd[2] = {kCarriageReturn, kLineFeed};
   Write(F, kLineEnd, sizeof kLineEnd);

@@ -143,6 +143,61 @@ TEST_F(TextFileTest, WritesOnlyWhole128ByteBlocksUntilClose) {
   EXPECT_EQ(Slurp(Path("out")), Expected);
 }
 
+// The words of a line go out through a write run: it must send the same
+// 128-byte blocks at the same moments as plain writes, whatever the sizes,
+// and leave the file where plain writes would go on.
+TEST_F(TextFileTest, AWriteRunSendsTheBlocksPlainWritesWould) {
+  TTextFile F;
+  SetFileName(F, Path("out").c_str());
+  CreateForWriting(F);
+  Write(F, "head");
+  std::string Expected = "head";
+  TWriteRun Run = BeginWriteRun(F);
+  // From 4 bytes in, the first round fills the buffer exactly three times,
+  // the last from empty, and runs over it twice; the second round, from
+  // another place, runs over it at other places.
+  const std::size_t Sizes[] = {124, 1, 127, 15, 16, 17, 80, 0, 128, 129, 300, 3};
+  for (int Round = 0; Round < 2; ++Round) {
+    for (std::size_t Size : Sizes) {
+      std::string Bytes(Size, static_cast<char>('a' + Expected.size() % 26));
+      Bytes += std::string(kPadding, '#');  // may be read, never written
+      Write(Run, TPaddedBytes{{Bytes.data(), Size}});
+      Expected.append(Bytes, 0, Size);
+      ASSERT_EQ(PendingError, 0u);
+      ASSERT_EQ(SizeOf(Path("out")), static_cast<long>(Expected.size() / 128 * 128))
+          << "after " << Expected.size() << " bytes";
+    }
+  }
+  EndWriteRun(Run);
+  Write(F, "tail");
+  CloseFile(F);
+  EXPECT_EQ(PendingError, 0u);
+  EXPECT_EQ(Slurp(Path("out")), Expected + "tail");
+}
+
+// After a failure a write run writes nothing, as every operation then, and
+// leaves the file's place as it was for what may come once it is forgotten.
+TEST_F(TextFileTest, AWriteRunAfterAFailureWritesNothing) {
+  TTextFile F;
+  SetFileName(F, Path("out").c_str());
+  CreateForWriting(F);
+  Write(F, "kept");
+  TTextFile Missing;
+  SetFileName(Missing, Path("missing").c_str());
+  OpenForReading(Missing);
+  ASSERT_EQ(PendingError, 2u);
+  TWriteRun Run = BeginWriteRun(F);
+  const std::string Bytes(300 + kPadding, 'w');
+  for (std::size_t Size : {10, 300}) Write(Run, TPaddedBytes{{Bytes.data(), Size}});
+  EndWriteRun(Run);
+  EXPECT_EQ(PendingError, 2u);
+  ClearPendingError();
+  Write(F, "+");
+  CloseFile(F);
+  EXPECT_EQ(PendingError, 0u);
+  EXPECT_EQ(Slurp(Path("out")), "kept+");
+}
+
 TEST_F(TextFileTest, CreateForWritingTruncatesAnExistingFile) {
   Spill(Path("out"), Repeat('o', 1000));
   TTextFile F;
