@@ -164,6 +164,13 @@ void ReadLine(TTextFile& F, TLine& Line) {
     if (Byte == kEndOfText) return;  // it stays unread, so AtEndOfText reports the end from here on
     ++F.Pos;
     if (Byte == kLineFeed) return;
+    // A CR, dropped. Most are the first half of a CR LF, whose LF is the
+    // next byte: that ends the line at once, with no search and no empty
+    // copy for it.
+    if (F.Pos < F.End && F.Buffer[F.Pos] == kLineFeed) {
+      ++F.Pos;
+      return;
+    }
   }
 }
 

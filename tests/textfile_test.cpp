@@ -1,13 +1,16 @@
 #include "textfile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -123,6 +126,39 @@ TEST_F(TextFileTest, LinesFollowTheLineRules) {
        }()},
   };
   for (const auto& C : Cases) EXPECT_EQ(Lines(C.Bytes), C.Lines) << C.What;
+}
+
+// A pipe gives what its writer has written so far, so a read can end on a
+// CR whose LF, if any, comes with a later read: the byte behind the CR is
+// then left over from an earlier read and must not count. Here it is the LF
+// of an earlier line, and the CR is dropped with the line going on.
+TEST_F(TextFileTest, ACrAtTheEndOfAShortReadDoesNotEndItsLine) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+  std::thread Writer([this] {
+    int Fd = open(Path("fifo").c_str(), O_WRONLY | O_CLOEXEC);
+    if (Fd < 0) return;
+    // Each piece is a read of its own: the reader takes what there is.
+    for (const std::string& Piece : {Repeat2("x\n", 64), std::string("\r"), std::string("b\n")}) {
+      if (write(Fd, Piece.data(), Piece.size()) != static_cast<ssize_t>(Piece.size())) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    close(Fd);
+  });
+  TTextFile F;
+  SetFileName(F, Path("fifo").c_str());
+  OpenForReading(F);
+  std::vector<std::string> Got;
+  TLine Line{};
+  while (PendingError == 0 && !AtEndOfText(F)) {
+    ReadLine(F, Line);
+    Got.emplace_back(LineText(Line));
+  }
+  CloseFile(F);
+  Writer.join();
+  EXPECT_EQ(PendingError, 0u);
+  std::vector<std::string> Expected(64, "x");
+  Expected.push_back("b");
+  EXPECT_EQ(Got, Expected);
 }
 
 TEST_F(TextFileTest, WritesOnlyWhole128ByteBlocksUntilClose) {
