@@ -51,10 +51,10 @@ const char* EndOfWord(const char* Start, bool& Number) {
 }
 
 // A word cut from the line has a space behind it, so the two go in one
-// write.
-void WriteWordAndSpace(TTextFile& Out, TPaddedBytes W, std::uint32_t Site) {
-  Write(Out, TPaddedBytes{{W.Text.data(), W.Text.size() + 1}});
-  CheckPendingError(Site);
+// write. Said inline, without which GCC keeps it out of line for its two
+// calls, though most of it is the padded copy.
+inline void WriteWordAndSpace(TWriteRun& Run, TPaddedBytes W, std::uint32_t Site) {
+  if (Write(Run, TPaddedBytes{{W.Text.data(), W.Text.size() + 1}})) CheckPendingError(Site);
 }
 
 }  // namespace
@@ -84,17 +84,19 @@ void RearrangeLine(TLine& Line, TQueue& Q, TTextFile& Out) {
   if (Line.Size == 0) return;
   // The words are queued in place, in the bytes the queue takes over.
   TPaddedLine Rest = TakeOver(Q, Line);
+  TWriteRun Run = BeginWriteRun(Out);
   TPaddedBytes W;
   while (Rest.Begin < Rest.End) {
     if (ExtractWord(Rest, W))
       Enqueue(Q, W.Text);
     else
-      WriteWordAndSpace(Out, W, kSiteWriteWord);
+      WriteWordAndSpace(Run, W, kSiteWriteWord);
   }
   // The numbers were queued where they lie in the line, which the queue took
   // over, so a space follows each of them there too.
   while (!IsEmpty(Q)) {
-    WriteWordAndSpace(Out, HeadWord(Q), kSiteWriteNumber);
+    WriteWordAndSpace(Run, HeadWord(Q), kSiteWriteNumber);
     DropHead(Q);
   }
+  EndWriteRun(Run);
 }

@@ -164,6 +164,13 @@ void ReadLine(TTextFile& F, TLine& Line) {
     if (Byte == kEndOfText) return;  // it stays unread, so AtEndOfText reports the end from here on
     ++F.Pos;
     if (Byte == kLineFeed) return;
+    // A CR, dropped. Most are the first half of a CR LF, whose LF is the
+    // next byte: that ends the line at once, with no search and no empty
+    // copy for it.
+    if (F.Pos < F.End && F.Buffer[F.Pos] == kLineFeed) {
+      ++F.Pos;
+      return;
+    }
   }
 }
 
@@ -177,6 +184,18 @@ void WriteBlockByBlock(TTextFile& F, const char* Data, std::size_t Size) {
     Size -= N;
     if (F.Pos == kTextBufferSize) WriteBuffer(F);
   }
+}
+
+TWriteRun BeginWriteRun(TTextFile& F) { return {F, F.Buffer + F.Pos}; }
+
+void WriteThroughFile(TWriteRun& Run, TPaddedBytes Bytes) {
+  EndWriteRun(Run);
+  WriteBlockByBlock(Run.File, Bytes.Text.data(), Bytes.Text.size());
+  Run.To = Run.File.Buffer + Run.File.Pos;
+}
+
+void EndWriteRun(TWriteRun& Run) {
+  if (PendingError == 0) Run.File.Pos = static_cast<std::uint32_t>(Run.To - Run.File.Buffer);
 }
 
 void WriteLineEnd(TTextFile& F) {

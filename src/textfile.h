@@ -83,16 +83,35 @@ inline void Write(TTextFile& F, const char* Data, std::size_t Size) {
     WriteBlockByBlock(F, Data, Size);
   }
 }
-inline void Write(TTextFile& F, TPaddedBytes Bytes) {
-  const std::size_t Size = Bytes.Text.size();
-  if (Size < kTextBufferSize - F.Pos && PendingError == 0) {
-    CopyPadded(F.Buffer + F.Pos, Bytes);
-    F.Pos += static_cast<std::uint32_t>(Size);
-  } else {
-    WriteBlockByBlock(F, Bytes.Text.data(), Size);
-  }
-}
 inline void Write(TTextFile& F, const std::string& Text) { Write(F, Text.data(), Text.size()); }
+
+// A run of writes to F with nothing else done to F until EndWriteRun, as
+// the words of a line are. The run keeps the place in the buffer itself, so
+// that a write that leaves the buffer short of full is a padded copy and
+// nothing else, not a load and a store of F's fields and its failure code
+// around it; the write that fills the buffer goes through F as any other.
+struct TWriteRun {
+  TTextFile& File;
+  char* To;  // where the next byte goes: F.Pos of the run
+};
+TWriteRun BeginWriteRun(TTextFile& F);
+void WriteThroughFile(TWriteRun& Run, TPaddedBytes Bytes);
+// Gives true when the write went through F, which may have failed then.
+inline bool Write(TWriteRun& Run, TPaddedBytes Bytes) {
+  const std::size_t Size = Bytes.Text.size();
+  if (Size >= static_cast<std::size_t>(Run.File.Buffer + kTextBufferSize - Run.To)) {
+    WriteThroughFile(Run, Bytes);
+    return true;
+  }
+  CopyPadded(Run.To, Bytes);
+  Run.To += Size;
+  return false;
+}
+// Gives back to F the place the run has reached, unless a failure is
+// pending: as every operation then, the run has written nothing, whatever it
+// copied into the buffer.
+void EndWriteRun(TWriteRun& Run);
+
 void WriteLineEnd(TTextFile& F);
 // Ends a write statement: standard output on a character device is written
 // out now.

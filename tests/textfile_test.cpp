@@ -1,13 +1,16 @@
 #include "textfile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -125,6 +128,39 @@ TEST_F(TextFileTest, LinesFollowTheLineRules) {
   for (const auto& C : Cases) EXPECT_EQ(Lines(C.Bytes), C.Lines) << C.What;
 }
 
+// A pipe gives what its writer has written so far, so a read can end on a
+// CR whose LF, if any, comes with a later read: the byte behind the CR is
+// then left over from an earlier read and must not count. Here it is the LF
+// of an earlier line, and the CR is dropped with the line going on.
+TEST_F(TextFileTest, ACrAtTheEndOfAShortReadDoesNotEndItsLine) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+  std::thread Writer([this] {
+    int Fd = open(Path("fifo").c_str(), O_WRONLY | O_CLOEXEC);
+    if (Fd < 0) return;
+    // Each piece is a read of its own: the reader takes what there is.
+    for (const std::string& Piece : {Repeat2("x\n", 64), std::string("\r"), std::string("b\n")}) {
+      if (write(Fd, Piece.data(), Piece.size()) != static_cast<ssize_t>(Piece.size())) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    close(Fd);
+  });
+  TTextFile F;
+  SetFileName(F, Path("fifo").c_str());
+  OpenForReading(F);
+  std::vector<std::string> Got;
+  TLine Line{};
+  while (PendingError == 0 && !AtEndOfText(F)) {
+    ReadLine(F, Line);
+    Got.emplace_back(LineText(Line));
+  }
+  CloseFile(F);
+  Writer.join();
+  EXPECT_EQ(PendingError, 0u);
+  std::vector<std::string> Expected(64, "x");
+  Expected.push_back("b");
+  EXPECT_EQ(Got, Expected);
+}
+
 TEST_F(TextFileTest, WritesOnlyWhole128ByteBlocksUntilClose) {
   TTextFile F;
   SetFileName(F, Path("out").c_str());
@@ -141,6 +177,61 @@ TEST_F(TextFileTest, WritesOnlyWhole128ByteBlocksUntilClose) {
   CloseFile(F);
   EXPECT_EQ(PendingError, 0u);
   EXPECT_EQ(Slurp(Path("out")), Expected);
+}
+
+// The words of a line go out through a write run: it must send the same
+// 128-byte blocks at the same moments as plain writes, whatever the sizes,
+// and leave the file where plain writes would go on.
+TEST_F(TextFileTest, AWriteRunSendsTheBlocksPlainWritesWould) {
+  TTextFile F;
+  SetFileName(F, Path("out").c_str());
+  CreateForWriting(F);
+  Write(F, "head");
+  std::string Expected = "head";
+  TWriteRun Run = BeginWriteRun(F);
+  // From 4 bytes in, the first round fills the buffer exactly three times,
+  // the last from empty, and runs over it twice; the second round, from
+  // another place, runs over it at other places.
+  const std::size_t Sizes[] = {124, 1, 127, 15, 16, 17, 80, 0, 128, 129, 300, 3};
+  for (int Round = 0; Round < 2; ++Round) {
+    for (std::size_t Size : Sizes) {
+      std::string Bytes(Size, static_cast<char>('a' + Expected.size() % 26));
+      Bytes += std::string(kPadding, '#');  // may be read, never written
+      Write(Run, TPaddedBytes{{Bytes.data(), Size}});
+      Expected.append(Bytes, 0, Size);
+      ASSERT_EQ(PendingError, 0u);
+      ASSERT_EQ(SizeOf(Path("out")), static_cast<long>(Expected.size() / 128 * 128))
+          << "after " << Expected.size() << " bytes";
+    }
+  }
+  EndWriteRun(Run);
+  Write(F, "tail");
+  CloseFile(F);
+  EXPECT_EQ(PendingError, 0u);
+  EXPECT_EQ(Slurp(Path("out")), Expected + "tail");
+}
+
+// After a failure a write run writes nothing, as every operation then, and
+// leaves the file's place as it was for what may come once it is forgotten.
+TEST_F(TextFileTest, AWriteRunAfterAFailureWritesNothing) {
+  TTextFile F;
+  SetFileName(F, Path("out").c_str());
+  CreateForWriting(F);
+  Write(F, "kept");
+  TTextFile Missing;
+  SetFileName(Missing, Path("missing").c_str());
+  OpenForReading(Missing);
+  ASSERT_EQ(PendingError, 2u);
+  TWriteRun Run = BeginWriteRun(F);
+  const std::string Bytes(300 + kPadding, 'w');
+  for (std::size_t Size : {10, 300}) Write(Run, TPaddedBytes{{Bytes.data(), Size}});
+  EndWriteRun(Run);
+  EXPECT_EQ(PendingError, 2u);
+  ClearPendingError();
+  Write(F, "+");
+  CloseFile(F);
+  EXPECT_EQ(PendingError, 0u);
+  EXPECT_EQ(Slurp(Path("out")), "kept+");
 }
 
 TEST_F(TextFileTest, CreateForWritingTruncatesAnExistingFile) {
