@@ -11,7 +11,10 @@ and the highest, since on a shared machine one run can land anywhere in that
 spread. The peers (bench/peers: awk, perl, python3, C++ with getline and 64
 KiB buffers) run once an input, for comparison, and must write what numtail
 writes. Peak memory is given for the one-line inputs as a multiple of the
-line.
+line. Where valgrind is installed, the instructions numtail runs on the
+first 5 MB of mixed.txt, as it is and with every line ending in CR LF, are
+counted too: a change of a few percent in numtail's own work is lost in the
+spread of the wall ratios, not in these counts.
 
 usage: bench.py BUILD_DIR DATA_DIR PAIRS [WIN_NUMTAIL WIN_COPY WINEPREFIX wine64 wineserver]
 """
@@ -80,6 +83,42 @@ class Runner:
                 said = err.read().decode("cp1251", "replace")
             raise SystemExit("%s failed on %s with status %d: %s" % (" ".join(args), path, status, said))
         return (wall, user, sys_, rss), produced
+
+
+def slices(data):
+    """The first 5 MB of mixed.txt, cut at a line end, as it is and with
+    every line ending in CR LF, as a text file from Windows has them; made
+    once, beside the inputs."""
+    made = []
+    for name, crlf in (("mixed-5mb.txt", False), ("mixed-5mb-crlf.txt", True)):
+        path = os.path.join(data, name)
+        if not os.path.exists(path):
+            with open(os.path.join(data, "mixed.txt"), "rb") as f:
+                text = f.read(5_000_000)
+            text = text[:text.rfind(b"\n") + 1]
+            if crlf:
+                text = text.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+            with open(path + ".part", "wb") as f:
+                f.write(text)
+            os.replace(path + ".part", path)
+        made.append((name, path))
+    return made
+
+
+def instructions(numtail, path, work):
+    """The instructions numtail runs on the file, counted by callgrind: a
+    figure that does not move with the machine's load."""
+    name = os.path.join(work, "name")
+    with open(name, "wb") as f:
+        f.write(os.fsencode(path) + b"\n")
+    with open(name, "rb") as stdin:
+        done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", numtail],
+                              cwd=work, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              text=True, check=True)
+    for line in done.stderr.splitlines():
+        if "Collected :" in line:
+            return int(line.split("Collected :")[1].replace(",", ""))
+    raise SystemExit("callgrind gave no count for %s" % path)
 
 
 def median_spread(values):
@@ -166,6 +205,9 @@ def main():
             path = os.path.join(data, name)
             stat, _ = runner.run("numtail", [numtail], path)
             memory[name] = (os.path.getsize(path), stat[3])
+        counted = []
+        if shutil.which("valgrind"):
+            counted = [(name, instructions(numtail, path, work)) for name, path in slices(data)]
         if wine:
             wexe, wcopy, prefix, wine64, wineserver = wine
             wine_env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
@@ -229,6 +271,14 @@ def main():
     for name in ONE_LINE_INPUTS:
         size, rss = memory[name]
         print("  %-12s line %6.1f MB  peak %6.1f MiB  = %.2f x the line" % (name, size / 1e6, rss / 1024, rss * 1024 / size))
+    print()
+    if counted:
+        print("instructions of numtail (valgrind --tool=callgrind), the judge of a change too small for the")
+        print("wall ratios to show")
+        for name, count in counted:
+            print("  %-20s %8.1f M" % (name, count / 1e6))
+    else:
+        print("instructions of numtail: SKIPPED (needs valgrind)")
     print()
     print("goals:")
     m = median_spread(ratios(native["mixed.txt"][0], 0))
