@@ -88,19 +88,17 @@ class Runner:
 def slices(data):
     """The first 5 MB of mixed.txt, cut at a line end, as it is and with
     every line ending in CR LF, as a text file from Windows has them; made
-    once, beside the inputs."""
+    beside the inputs, anew each time, so that they follow mixed.txt when
+    gen.py makes that anew."""
+    with open(os.path.join(data, "mixed.txt"), "rb") as f:
+        text = f.read(5_000_000)
+    text = text[:text.rfind(b"\n") + 1]
     made = []
-    for name, crlf in (("mixed-5mb.txt", False), ("mixed-5mb-crlf.txt", True)):
+    for name, body in (("mixed-5mb.txt", text),
+                       ("mixed-5mb-crlf.txt", text.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n"))):
         path = os.path.join(data, name)
-        if not os.path.exists(path):
-            with open(os.path.join(data, "mixed.txt"), "rb") as f:
-                text = f.read(5_000_000)
-            text = text[:text.rfind(b"\n") + 1]
-            if crlf:
-                text = text.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
-            with open(path + ".part", "wb") as f:
-                f.write(text)
-            os.replace(path + ".part", path)
+        with open(path, "wb") as f:
+            f.write(body)
         made.append((name, path))
     return made
 
