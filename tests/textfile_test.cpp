@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -134,6 +135,8 @@ TEST_F(TextFileTest, LinesFollowTheLineRules) {
 // of an earlier line, and the CR is dropped with the line going on.
 TEST_F(TextFileTest, ACrAtTheEndOfAShortReadDoesNotEndItsLine) {
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+  // A reader that goes early must fail the test, not end the process.
+  const auto OldPipeAction = std::signal(SIGPIPE, SIG_IGN);
   std::thread Writer([this] {
     int Fd = open(Path("fifo").c_str(), O_WRONLY | O_CLOEXEC);
     if (Fd < 0) return;
@@ -147,6 +150,8 @@ TEST_F(TextFileTest, ACrAtTheEndOfAShortReadDoesNotEndItsLine) {
   TTextFile F;
   SetFileName(F, Path("fifo").c_str());
   OpenForReading(F);
+  // Without a reader the writer would wait in its open for ever.
+  if (PendingError != 0) close(open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   std::vector<std::string> Got;
   TLine Line{};
   while (PendingError == 0 && !AtEndOfText(F)) {
@@ -155,6 +160,7 @@ TEST_F(TextFileTest, ACrAtTheEndOfAShortReadDoesNotEndItsLine) {
   }
   CloseFile(F);
   Writer.join();
+  std::signal(SIGPIPE, OldPipeAction);
   EXPECT_EQ(PendingError, 0u);
   std::vector<std::string> Expected(64, "x");
   Expected.push_back("b");
