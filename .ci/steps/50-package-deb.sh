@@ -11,6 +11,8 @@ for tool in dpkg-deb dpkg-shlibdeps file lintian hardening-check gzip sha256sum;
     skip "the Debian package test needs $tool; install it with: apt-get install dpkg-dev file lintian devscripts"
   fi
 done
+# The end-to-end suite runs against the installed program.
+need_gtest
 work="$(mktemp -d)"
 installed=no
 cleanup() {
@@ -19,7 +21,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNUMTAIL_BUILD_TESTS=ON >/dev/null
 cmake --build build -j "$JOBS" >/dev/null
 rm -f build/numtail_*.deb build/numtail_*.deb.sha256
 (cd build && cpack -G DEB >/dev/null)
