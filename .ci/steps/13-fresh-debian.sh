@@ -55,7 +55,7 @@ if [ ! -s "$tarball" ]; then
   done
   [ ${#sources[@]} -gt 0 ] || skip "no apt sources on this machine to make a Debian root from"
   echo "making $tarball (once per machine) from ${sources[*]}"
-  if ! mmdebstrap --quiet --variant=minbase bookworm "$tarball.part" "${sources[@]}" >"$cache/make.log" 2>&1; then
+  if ! mmdebstrap --quiet --variant=minbase --format=tar bookworm "$tarball.part" "${sources[@]}" >"$cache/make.log" 2>&1; then
     rm -f "$tarball.part"
     tail -n 20 "$cache/make.log"
     skip "mmdebstrap could not make a minimal Debian 12 root (log: $cache/make.log)"
