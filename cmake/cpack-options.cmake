@@ -37,11 +37,16 @@ endif()
 # directories in the .deb and of its ar members follow the umask. They are
 # set right before and after the packing (cmake/normalize-package.cmake).
 # Without python3 no package is made at all: one that depends on who made it
-# would carry a checksum that nobody else can rebuild.
+# would carry a checksum that nobody else can rebuild. One installed after
+# the configure (the build came first, the packaging tools later) is found
+# here.
+if(NOT CPACK_NUMTAIL_PYTHON)
+  find_program(CPACK_NUMTAIL_PYTHON NAMES python3)
+endif()
 if(NOT CPACK_NUMTAIL_PYTHON)
   message(FATAL_ERROR "the packages are written again by python3 so that their bytes do not "
-    "depend on the builder's user and umask (cmake/normalize-package.py), and the configure "
-    "found no python3: install it (apt-get install python3) and run cmake again before cpack")
+    "depend on the builder's user and umask (cmake/normalize-package.py), and there is no "
+    "python3 on the PATH: install it (apt-get install python3)")
 endif()
 set(CPACK_PRE_BUILD_SCRIPTS ${CPACK_NUMTAIL_SOURCE_DIR}/cmake/normalize-package.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CPACK_NUMTAIL_SOURCE_DIR}/cmake/normalize-package.cmake)

@@ -54,7 +54,7 @@ for pair in README.md=README.txt README.ru.md=README.ru.txt LICENSE=LICENSE.txt;
   if ! cmp -s "$doc" <(printf "$bom"; sed 's/$/\r/' "$source_file"); then
     echo "${pair#*=} in the zip is not $source_file with${bom:+ a byte order mark and} CR LF:"
     file "$doc"
-    od -c "$doc" | head -n 4
+    head -c 64 "$doc" | od -c
     exit 1
   fi
   echo "${pair#*=}: $(file -b "$doc")"
