@@ -96,11 +96,14 @@ unshare --mount --propagation private -- bash -euo pipefail -c '
   root=$1 work=$2 src=$3 command=$4
   mount --rbind /dev "$root/dev"
   mount -t proc proc "$root/proc"
-  mount -t overlay overlay \
-    -o "lowerdir=/var/cache/apt/archives,upperdir=$work/upper,workdir=$work/overlay-work" \
-    "$root/var/cache/apt/archives"
+  if [ -d /var/cache/apt/archives ]; then
+    mount -t overlay overlay \
+      -o "lowerdir=/var/cache/apt/archives,upperdir=$work/upper,workdir=$work/overlay-work" \
+      "$root/var/cache/apt/archives"
+  fi
+  # The environment of a root login: nothing from the machine or from CI.
   exec chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    HOME=/root TERM=dumb DEBIAN_FRONTEND=noninteractive \
+    HOME=/root TERM=dumb \
     /bin/bash -c "cd \"\$1\" && eval \"\$2\"" bash "$src" "$command"
 ' bash "$root" "$work" "$src" "$command" <"$work/name" >"$work/log" 2>&1 || status=$?
 
@@ -110,7 +113,7 @@ given=0
 for deb in "$work/upper"/*.deb; do
   [ -f "$deb" ] || continue
   name=$(basename "$deb")
-  if [ ! -e "/var/cache/apt/archives/$name" ]; then
+  if [ -d /var/cache/apt/archives ] && [ ! -e "/var/cache/apt/archives/$name" ]; then
     cp "$deb" "/var/cache/apt/archives/.$name.part" && mv "/var/cache/apt/archives/.$name.part" "/var/cache/apt/archives/$name"
     given=$((given + 1))
   fi
@@ -122,7 +125,7 @@ if [ "$status" != 0 ] || ! cmp -s "$root$src/output.txt" <(printf "$want"); then
   tail -n 40 "$work/log"
   if [ -e "$root$src/output.txt" ]; then
     echo "output.txt:"
-    od -c "$root$src/output.txt" | head
+    head -c 320 "$root$src/output.txt" | od -c
   else
     echo "no output.txt"
   fi
