@@ -6,8 +6,14 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 # skip REASON: the step cannot run on this machine; it says so in one line
-# and passes.
+# and passes. Under CI (CI=true, as .ci/run sets it) it fails instead:
+# .ci/run has installed everything the steps need, so a missing tool there
+# is a broken install, which must not give a green run without the suite.
 skip() {
+  if [ "${CI:-}" = true ]; then
+    echo "FAILED under CI, where the step may not be skipped: $*"
+    exit 1
+  fi
   echo "SKIPPED: $*"
   exit 0
 }
@@ -17,6 +23,22 @@ need_tool() {
   local tool="$1"
   shift
   command -v "$tool" >/dev/null || skip "no $tool; install it with: apt-get install $*"
+}
+
+# need_gtest: skips the step when CMake cannot find GoogleTest, which every
+# build of the tests needs (asked for by name, -DNUMTAIL_BUILD_TESTS=ON, its
+# absence would stop the configure).
+need_gtest() {
+  need_tool cmake cmake
+  local probe
+  probe=$(mktemp -d)
+  printf 'cmake_minimum_required(VERSION 3.20)\nproject(probe LANGUAGES CXX)\nfind_package(GTest REQUIRED)\n' \
+    >"$probe/CMakeLists.txt"
+  if ! cmake -S "$probe" -B "$probe/build" >"$probe/log" 2>&1; then
+    rm -rf "$probe"
+    skip "the tests need GoogleTest; install it with: apt-get install libgtest-dev"
+  fi
+  rm -rf "$probe"
 }
 
 # find_wine: sets wine and wineserver to Wine's 64-bit loader and server as

@@ -4,7 +4,9 @@
 #   has installed is made 0755, since the directories it creates itself take
 #   the builder's umask, and their modes go into the package; the program
 #   of the Debian package loses its .comment section (the compilers'
-#   version strings), as dh_strip removes it;
+#   version strings), as dh_strip removes it; in the zip, each README.md
+#   becomes README.txt (UTF-8 with a byte order mark, CR LF), which Notepad
+#   opens with a double click and reads right, and LICENSE.txt gets CR LF;
 # - after it has packed (CPACK_POST_BUILD_SCRIPTS, where CPACK_PACKAGE_FILES
 #   is set): each package is written again by cmake/normalize-package.py,
 #   before its checksum is taken.
@@ -25,6 +27,23 @@ else()
         RESULT_VARIABLE status)
       if(NOT status EQUAL 0)
         message(FATAL_ERROR "strip --remove-section=.comment ${program}: ${status}")
+      endif()
+    endforeach()
+  endif()
+  if(CPACK_GENERATOR STREQUAL "ZIP")
+    string(ASCII 239 187 191 bom)
+    file(GLOB_RECURSE documents "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*.md"
+      "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/LICENSE.txt")
+    foreach(document ${documents})
+      file(READ "${document}" text)
+      string(REPLACE "\r\n" "\n" text "${text}")
+      string(REPLACE "\n" "\r\n" text "${text}")
+      if(document MATCHES "\\.md$")
+        string(REGEX REPLACE "\\.md$" ".txt" target "${document}")
+        file(WRITE "${target}" "${bom}${text}")
+        file(REMOVE "${document}")
+      else()
+        file(WRITE "${document}" "${text}")
       endif()
     endforeach()
   endif()

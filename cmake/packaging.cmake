@@ -9,11 +9,12 @@
 #   cd build-win && cpack -G ZIP          numtail-1.1.0-win64.zip (the MinGW build)
 #
 # Each package gets its SHA-256 beside it (NAME.sha256, as sha256sum -c
-# reads it). Two builds of one commit give the same bytes: cpack takes its
+# reads it). Two builds of one tree give the same bytes: cpack takes its
 # time stamps from SOURCE_DATE_EPOCH, which cmake/cpack-options.cmake sets
-# from the last commit when the builder has not; the directories in a
-# package are 0755 and the packages are written again without the builder's
-# user and umask (cmake/normalize-package.*).
+# from the newest entry of packaging/changelog when the builder has not; the
+# directories in a package are 0755 and the packages are written again
+# without the builder's user and umask (cmake/normalize-package.*, which
+# needs python3: without it cpack stops).
 #
 # Components: "program" (the executable, the READMEs, the license) and
 # "manual" (the manual pages) are what `cmake --install` puts in place;
@@ -45,8 +46,13 @@ License: Expat
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 
 if(WIN32)
-  # The zip unpacks into one folder: the program beside its README and its
-  # license, under names that Windows opens with a double click.
+  # The zip unpacks into one folder: the program beside its READMEs and its
+  # license. A stock Windows opens no .md with a double click, and Notepad
+  # before Windows 10 shows an LF-only file as one line: in the zip the
+  # READMEs become README.txt and README.ru.txt, UTF-8 with a byte order mark
+  # and CR LF, and LICENSE.txt gets CR LF, when cpack packs them
+  # (cmake/normalize-package.cmake). What `cmake --install` puts in place
+  # stays as the sources have it.
   install(TARGETS numtail RUNTIME DESTINATION . COMPONENT program)
   install(FILES README.md README.ru.md DESTINATION . COMPONENT program)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT program)
@@ -111,7 +117,7 @@ find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
   set(CPACK_NUMTAIL_PYTHON ${Python3_EXECUTABLE})
 else()
-  message(STATUS "Packages depend on the builder's user and umask: python3 not found to write them without")
+  message(STATUS "cpack will stop: python3, which writes the packages without the builder's user and umask, not found")
 endif()
 # For cmake/cpack-options.cmake: the last commit's time is taken from here;
 # and the strip of the target, for cmake/normalize-package.cmake.

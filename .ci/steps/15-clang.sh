@@ -4,6 +4,7 @@
 # the code stays portable between the two compilers.
 source "$(dirname "$0")/../lib.sh"
 need_tool clang++-14 clang-14
+need_gtest
 cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Release \
   -DNUMTAIL_BUILD_TESTS=ON >/dev/null
 cmake --build build-clang -j "$JOBS"

@@ -7,6 +7,7 @@
 # for their shadow memory, so no RLIMIT_AS can make a line run out of memory
 # while the program itself still starts; that case runs in 10-native only.
 source "$(dirname "$0")/../lib.sh"
+need_gtest
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 # With the sanitizers g++ 12 sees uninitialized members inside <regex> and
 # <functional> that are not there; that one warning is not an error here.

@@ -13,6 +13,7 @@
 # text on standard output) is run again under valgrind.
 source "$(dirname "$0")/../lib.sh"
 need_tool valgrind valgrind
+need_gtest
 cmake -S . -B build-faults -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUMTAIL_BUILD_TESTS=ON \
   -DNUMTAIL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-faults -j "$JOBS" --target numtail numtail_faulty

@@ -11,6 +11,8 @@ for tool in dpkg-deb dpkg-shlibdeps file lintian hardening-check gzip sha256sum;
     skip "the Debian package test needs $tool; install it with: apt-get install dpkg-dev file lintian devscripts"
   fi
 done
+# The end-to-end suite runs against the installed program.
+need_gtest
 work="$(mktemp -d)"
 installed=no
 cleanup() {
@@ -19,7 +21,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNUMTAIL_BUILD_TESTS=ON >/dev/null
 cmake --build build -j "$JOBS" >/dev/null
 rm -f build/numtail_*.deb build/numtail_*.deb.sha256
 (cd build && cpack -G DEB >/dev/null)
@@ -33,6 +35,19 @@ dpkg-deb --field "$deb" Depends | grep -q 'libc6' || {
   echo "Depends names no libc6: $(dpkg-deb --field "$deb" Depends)"
   exit 1
 }
+# Every time stamp in the package, of its members and of the files in them,
+# is the date of the changelog's newest entry as Debian's tools read it,
+# unless the builder set SOURCE_DATE_EPOCH.
+epoch="${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l packaging/changelog -STimestamp)}"
+want=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
+stamps=$( (
+  dpkg-deb --fsys-tarfile "$deb" | tar -tv --utc --full-time
+  dpkg-deb --ctrl-tarfile "$deb" | tar -tv --utc --full-time
+) | awk '{print $4, $5}' | sort -u)
+expect_same "the time stamps in the package" "$stamps" "$want"
+members=$(TZ=UTC ar tv "$deb" | awk '{print $4, $5, $6, $7}' | sort -u)
+expect_same "the time stamps of its members" "$members" "$(LC_ALL=C date -u -d "@$epoch" '+%b %-d %H:%M %Y')"
+echo "time stamps: all $want UTC, the changelog's newest entry"
 # The manual pages and the changelog in the package are those of the
 # sources.
 dpkg-deb -x "$deb" "$work/root"

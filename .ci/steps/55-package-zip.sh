@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The Windows zip, made by CPack from the MinGW build (build-win):
 # numtail-1.1.0-win64.zip, its contents (the program, both READMEs, the
-# license), no owner in its entries, its checksum file, the version resource
+# license), no owner in its entries, its checksum file, the documents as
+# Notepad reads them (README.txt and README.ru.txt: the .md in UTF-8 with a
+# byte order mark and CR LF; LICENSE.txt with CR LF), the version resource
 # of numtail.exe, and one pass of the exe out of the unpacked zip under
 # Wine.
 source "$(dirname "$0")/../lib.sh"
-for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres unzip zipinfo python3 sha256sum; do
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres unzip zipinfo python3 sha256sum file; do
   if ! command -v "$tool" >/dev/null; then
-    skip "the Windows zip needs $tool; install it with: apt-get install g++-mingw-w64-x86-64-posix unzip python3"
+    skip "the Windows zip needs $tool; install it with: apt-get install g++-mingw-w64-x86-64-posix unzip python3 file"
   fi
 done
 find_wine
@@ -28,8 +30,8 @@ zip="build-win/$name.zip"
 echo "$name.zip: $(stat -c %s "$zip") bytes"
 (cd build-win && sha256sum -c "$name.zip.sha256")
 expect_same "the zip holds" "$(unzip -Z1 "$zip")" "$name/LICENSE.txt
-$name/README.md
-$name/README.ru.md
+$name/README.ru.txt
+$name/README.txt
 $name/numtail.exe"
 # No entry carries an extra field: no UID or GID of the builder, no Unix
 # times, only the one time stamp of the last commit.
@@ -41,6 +43,22 @@ fi
 echo "zip entries: $(zipinfo -T -l "$zip" | awk '/^[-d]/ {print $1, $(NF-1)}' | sort -u | xargs), no extra fields"
 unzip -q "$zip" -d "$work"
 exe="$work/$name/numtail.exe"
+
+# The documents: byte for byte the sources' with CR LF, the READMEs behind a
+# byte order mark, so that Notepad takes them for UTF-8 on any Windows.
+for pair in README.md=README.txt README.ru.md=README.ru.txt LICENSE=LICENSE.txt; do
+  source_file="${pair%%=*}"
+  doc="$work/$name/${pair#*=}"
+  bom=""
+  [ "${source_file%.md}" != "$source_file" ] && bom='\xEF\xBB\xBF'
+  if ! cmp -s "$doc" <(printf "$bom"; sed 's/$/\r/' "$source_file"); then
+    echo "${pair#*=} in the zip is not $source_file with${bom:+ a byte order mark and} CR LF:"
+    file "$doc"
+    head -c 64 "$doc" | od -c
+    exit 1
+  fi
+  echo "${pair#*=}: $(file -b "$doc")"
+done
 
 # The version resource, read back out of the exe.
 rc=$(x86_64-w64-mingw32-windres -i "$exe" -O rc)

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Reproducible packages: two clones of the last commit, built and packed
-# under conditions that differ as they do between two builders, give the
-# same bytes for numtail_1.1.0_amd64.deb, numtail_1.1.0_arm64.deb,
-# numtail-1.1.0-win64.zip and numtail.exe. Where a pair differs, diffoscope
-# (or cmp) shows where, and the step fails. Then the packages go to
-# out/numtail-1.1.0/ with a SHA256SUMS file beside them.
+# under conditions that differ as they do between two builders, and a copy
+# of the same commit without .git (a source tarball) built where git cannot
+# be run, give the same bytes for numtail_1.1.0_amd64.deb,
+# numtail_1.1.0_arm64.deb, numtail-1.1.0-win64.zip and numtail.exe. Where a
+# pair differs, diffoscope (or cmp) shows where, and the step fails. Then the
+# packages go to out/numtail-1.1.0/, each with its NAME.sha256 beside it, and
+# a SHA256SUMS file for all of them; sha256sum checks every one.
 #
-# What differs between the two builds (SOURCE_DATE_EPOCH is set by
-# neither: the build takes it from the last commit itself):
+# What differs between the two clones (SOURCE_DATE_EPOCH is set by neither:
+# the build takes it from the newest entry of packaging/changelog):
 # - the directory: the trees sit at paths of different depth and length;
 # - the time: the second build runs 400 days ahead (faketime, when
 #   installed) and its sources carry other modification times;
@@ -105,33 +107,75 @@ start=$SECONDS
   "${prefix[@]}" bash "$work/build-set.sh" "$b" 077 2 >"$work/b.log" 2>&1 || { cat "$work/b.log"; exit 1; }
 echo "build 2: $b, user $user, umask 077, TZ=XYZ-13:45, LC_ALL=ru_RU.UTF-8, -j2, $clock$host: $((SECONDS - start)) s"
 
+# The third build: the commit as a source tarball has it (git archive: no
+# .git), built as the first, with a git on the PATH that only records that
+# it was called.
+c="$work/c/numtail-${version}"
+mkdir -p "$c" "$work/c/home" "$work/c/no-git"
+git -C "$repo" archive "$commit" | tar -x -C "$c"
+printf '#!/bin/sh\necho "git $*" >>"%s"\nexit 1\n' "$work/c/git-called" >"$work/c/no-git/git"
+chmod +x "$work/c/no-git/git"
+start=$SECONDS
+env -i PATH="$work/c/no-git:$PATH" HOME="$work/c/home" TZ=UTC LC_ALL=C \
+  bash "$work/build-set.sh" "$c" 022 "$JOBS" >"$work/c.log" 2>&1 || { cat "$work/c.log"; exit 1; }
+if [ -e "$work/c/git-called" ]; then
+  echo "the build of the tree without .git called git:"
+  cat "$work/c/git-called"
+  exit 1
+fi
+echo "build 3: $c, no .git, git not called, as build 1: $((SECONDS - start)) s"
+
 files=("build/numtail_${version}_amd64.deb" "build-arm64/numtail_${version}_arm64.deb"
   "build-win/numtail-${version}-win64.zip" "build-win/numtail.exe")
 differ=0
 for f in "${files[@]}"; do
-  if cmp -s "$a/$f" "$b/$f"; then
-    echo "same: $f $(sha256sum <"$a/$f" | cut -c1-16)... ($(stat -c %s "$a/$f") bytes)"
-  else
-    echo "DIFFERENT: $f"
-    if command -v diffoscope >/dev/null; then
-      diffoscope --text - "$a/$f" "$b/$f" | head -n 200 || true
-    else
-      cmp -l "$a/$f" "$b/$f" | head -n 20 || true
+  same=yes
+  for other in "$b" "$c"; do
+    if ! cmp -s "$a/$f" "$other/$f"; then
+      echo "DIFFERENT: $f of build 1 and of $other"
+      if command -v diffoscope >/dev/null; then
+        diffoscope --text - "$a/$f" "$other/$f" | head -n 200 || true
+      else
+        cmp -l "$a/$f" "$other/$f" | head -n 20 || true
+      fi
+      same=no
     fi
+  done
+  if [ "$same" = yes ]; then
+    echo "same in all three: $f $(sha256sum <"$a/$f" | cut -d' ' -f1) ($(stat -c %s "$a/$f") bytes)"
+  else
     differ=$((differ + 1))
   fi
 done
 if [ "$differ" -ne 0 ]; then
-  echo "$differ of ${#files[@]} files differ between the two builds"
+  echo "$differ of ${#files[@]} files differ between the builds"
   exit 1
 fi
-echo "time stamp in the packages (SOURCE_DATE_EPOCH from the last commit):" \
+echo "time stamp in the packages (SOURCE_DATE_EPOCH from packaging/changelog):" \
   "$(dpkg-deb --fsys-tarfile "$a/${files[0]}" | tar -tv --utc | awk 'NR==1 {print $4, $5}') UTC"
 
-# The release: the packages and one SHA256SUMS for all of them.
+# The release as the README tells the user to check it: each package with
+# its NAME.sha256 (as cpack wrote it) beside it, and one SHA256SUMS for all.
 out="out/numtail-$version"
 rm -rf "$out"
 mkdir -p "$out"
-for f in "${files[@]:0:3}"; do cp "$a/$f" "$out/"; done
-(cd "$out" && sha256sum -- *.deb *.zip >SHA256SUMS && sha256sum -c SHA256SUMS)
+for f in "${files[@]:0:3}"; do cp "$a/$f" "$a/$f.sha256" "$out/"; done
+(
+  cd "$out"
+  sha256sum -- *.deb *.zip >SHA256SUMS
+  sha256sum -c SHA256SUMS
+  for f in *.deb *.zip; do
+    # The file's own line of SHA256SUMS: its name without a path, so that
+    # sha256sum -c in the folder of the download finds the file.
+    expect_same "$f.sha256" "$(cat "$f.sha256")" "$(grep -F "  $f" SHA256SUMS)"
+    sha256sum -c "$f.sha256"
+  done
+)
+expect_same "$out holds" "$(cd "$out" && ls)" "SHA256SUMS
+numtail-$version-win64.zip
+numtail-$version-win64.zip.sha256
+numtail_${version}_amd64.deb
+numtail_${version}_amd64.deb.sha256
+numtail_${version}_arm64.deb
+numtail_${version}_arm64.deb.sha256"
 echo "$out: $(cd "$out" && ls | xargs)"
