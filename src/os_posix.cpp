@@ -17,7 +17,6 @@
 #include "os_posix_terminal.h"
 
 namespace os {
-namespace {
 
 // A standard stream may come non-blocking from the parent, which shares its
 // flags with this process: instead of changing them, a read or write that
@@ -28,6 +27,8 @@ TError WaitUntilReady(int Fd, short Event) {
     if (errno != EINTR) return WindowsErrorCode(errno);
   return 0;
 }
+
+namespace {
 
 // After a read or write that failed with errno: true when it is to be made
 // again, because it was interrupted, or because it would have blocked and

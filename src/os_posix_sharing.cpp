@@ -95,22 +95,50 @@ TError CheckAndLock(int Fd, bool Writing, const struct stat* Before, struct stat
   return 0;
 }
 
+// A FIFO's reader that waits for its writer wakes when a writer opens it, so
+// the checks and the lock of a FIFO come before the open for writing: on a
+// descriptor that reads without waiting, closed again before that open,
+// since while it is open the FIFO has a reader of the run's own, and a FIFO
+// with nobody else reading it must fail the open for writing. flock cannot
+// hand a lock on from one descriptor to another: between the close here and
+// the lock on the writing descriptor another run can take the FIFO, which
+// then refuses this run only after its open for writing. A FIFO this run
+// may not read is left to the lock on the writing descriptor.
+TError CheckFifoBeforeWriting(const char* Name) {
+  const int Probe = sys::Open(Name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  if (Probe < 0) return 0;
+  struct stat St;
+  const TError Code = CheckAndLock(Probe, true, nullptr, St);
+  close(Probe);
+  return Code;
+}
+
 }  // namespace
 
-// A FIFO opened for reading waits for its writer, as every reader of a pipe
-// does. Standard input's own open file knows where standard input stands (a
-// file opened anew by its name would start at its beginning); its flags are
-// standard input's and are left as they are.
+// The input is opened without waiting, even a FIFO with no writer yet: a
+// reader waiting in its open would count as the FIFO's reader before it
+// holds its lock, and a run that writes the FIFO would take the lock and
+// write to it. Only once the lock is held does a FIFO's reader wait, as
+// every reader of a pipe does, until its writer has written or has come and
+// gone: Linux reports the end of a FIFO only after a writer has been there,
+// also one that came while the run was stopped. Standard input's own open
+// file knows where standard input stands (a file opened anew by its name
+// would start at its beginning); its flags are standard input's and are
+// left as they are.
 TError OpenForReading(const char* Name, THandle& Handle, bool& ThroughStandardInput) {
   HoldStandardStreams();
-  const int Opened = sys::Open(Name, O_RDONLY | O_NOCTTY | O_CLOEXEC, 0);
+  const int Opened = sys::Open(Name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (Opened < 0) return WindowsErrorCode(errno);
+  // Not waiting was for the open; the reads wait.
+  fcntl(Opened, F_SETFL, fcntl(Opened, F_GETFL) & ~O_NONBLOCK);
   struct stat St;
   TError Code = CheckAndLock(Opened, false, nullptr, St);
   int ReadFd = Opened;
   if (Code == 0 && StandardInputReads(St)) {
     ReadFd = sys::Duplicate(STDIN_FILENO);
     if (ReadFd < 0) Code = WindowsErrorCode(errno);
+  } else if (Code == 0 && S_ISFIFO(St.st_mode)) {
+    Code = WaitUntilReady(Opened, POLLIN);
   }
   if (Code != 0) {
     close(Opened);
@@ -132,6 +160,8 @@ TError CreateForWriting(const char* Name, THandle& Handle) {
   // read-only file of the rule.
   struct stat Before;
   const bool Existed = stat(Name, &Before) == 0;
+  if (Existed && S_ISFIFO(Before.st_mode))
+    if (TError Code = CheckFifoBeforeWriting(Name)) return Code;
   const int Opened = sys::Open(Name, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (Opened < 0) return WindowsErrorCode(errno);
   struct stat St;

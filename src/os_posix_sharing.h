@@ -21,7 +21,10 @@
 //   system that refuses locks leaves the in-process rule alone to hold. The
 //   locks are advisory: a program that takes none (an editor, truncate) is
 //   not kept out. A FIFO lives in a directory like a regular file, and two
-//   runs writing into it would mix their lines. Devices are not locked:
+//   runs writing into it would mix their lines; a run holds a FIFO's lock
+//   before it does anything that wakes another run on it (waiting as its
+//   reader, opening it for writing), so that of a reading and a writing run
+//   one is refused and the other goes on as if it were alone. Devices are not locked:
 //   their lock would be shared with every other user of the device
 //   (/dev/null), and they hold no content.
 // - "output.txt" that nobody may write (no write permission bit set) is
@@ -42,5 +45,10 @@ namespace os {
 
 // Before Fd is closed: the file is no longer held, and its lock goes.
 void LetGo(int Fd);
+
+// Waits, without a time limit, until Fd is ready for Event (POLLIN,
+// POLLOUT), has its end or fails; defined with the reads and writes, in
+// os_posix.cpp.
+TError WaitUntilReady(int Fd, short Event);
 
 }  // namespace os

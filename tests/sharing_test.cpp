@@ -241,7 +241,8 @@ TEST(SharingWithOtherProcesses, LocksThatLetReadersInLetTheRunPass) {
 // "output.txt" may be a FIFO that something reads. A run writing into it
 // holds it as it holds a regular file, so a second run meanwhile is refused
 // and the reader gets the first run's lines whole. The first run is kept in
-// its pass by its input, a FIFO whose writer is the test.
+// its pass, after its first line, by its input, a FIFO whose writer is the
+// test.
 TEST(SharingBetweenRuns, AFifoNamedOutputTxtTakesOneRunAtATime) {
   if (IsWindowsBuild()) GTEST_SKIP() << "FIFOs are POSIX";
   TTempDir D;
@@ -254,14 +255,15 @@ TEST(SharingBetweenRuns, AFifoNamedOutputTxtTakesOneRunAtATime) {
   // without a writer while the run opens it.
   const int Feed = open(D.Path("feed").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(Feed, 0);
+  const std::string Lines = "first 12 x 7\n", Rest = "9 z\n";
+  ASSERT_EQ(write(Feed, Lines.data(), Lines.size()), static_cast<ssize_t>(Lines.size()));
 
   TRunningNumtail First;
   StartNumtail(First, D.Dir, {.Stdin = "feed\n", .TimeoutSeconds = 20});
   const bool InPass = WaitForStdout(First, kPrompt + kPassBegins);
   TRunResult Second;
   if (InPass) Second = RunNumtail(D.Dir, {.Stdin = "small.txt\n", .TimeoutSeconds = 10});
-  const std::string Lines = "first 12 x 7\n";
-  EXPECT_EQ(write(Feed, Lines.data(), Lines.size()), static_cast<ssize_t>(Lines.size()));
+  EXPECT_EQ(write(Feed, Rest.data(), Rest.size()), static_cast<ssize_t>(Rest.size()));
   close(Feed);
   TRunResult FirstResult = FinishNumtail(First);
   ASSERT_TRUE(InPass) << FirstResult.Stderr;
@@ -272,7 +274,7 @@ TEST(SharingBetweenRuns, AFifoNamedOutputTxtTakesOneRunAtATime) {
   char Buffer[256];
   for (ssize_t N; (N = read(Reader, Buffer, sizeof Buffer)) > 0;) Read.append(Buffer, N);
   close(Reader);
-  EXPECT_EQ(Read, "first x 12 7 " + kCrLf);
+  EXPECT_EQ(Read, "first x 12 7 " + kCrLf + "z 9 " + kCrLf);
 }
 
 // The shell opens the redirection's file before the program starts, for
