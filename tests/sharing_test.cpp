@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -434,21 +435,36 @@ TEST_F(PosixStreams, AFileSizeLimitEndsTheRunWithItsReport) {
   EXPECT_TRUE(D.Get("in.txt") == Input);
 }
 
+// The processor time, user and system, of the children reaped so far.
+long ChildrenCpuMs() {
+  rusage Usage{};
+  getrusage(RUSAGE_CHILDREN, &Usage);
+  return (Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) * 1000L +
+         (Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1000L;
+}
+
 // Standard input inherited in non-blocking mode, the name typed well after
-// the prompt: the run waits for it, and leaves the flag, which its parent
-// shares, as it was. The same holds for lines read through /dev/stdin, more
-// than a pipe holds, so that reads outrun the writer.
+// the prompt: the run waits for it, sleeping, not asking again and again
+// (a quarter of the wait is far more processor time than a run takes), and
+// leaves the flag, which its parent shares, as it was. The same holds for
+// lines read through /dev/stdin, more than a pipe holds, so that reads
+// outrun the writer.
 TEST_F(PosixStreams, NonBlockingStandardInputIsWaitedFor) {
   {
     SCOPED_TRACE("the name");
+    constexpr int kWaitMs = 1000;
     TTempDir D;
     D.Put("in.txt", "5 e\n");
-    TRunResult R = RunNumtail(
-        D.Dir,
-        {.Stdin = "in.txt\n", .NonBlockingStdin = true, .StdinDelayMs = 300, .TimeoutSeconds = 20});
+    const long CpuBefore = ChildrenCpuMs();
+    TRunResult R = RunNumtail(D.Dir, {.Stdin = "in.txt\n",
+                                      .NonBlockingStdin = true,
+                                      .StdinDelayMs = kWaitMs,
+                                      .TimeoutSeconds = 20});
+    const long CpuMs = ChildrenCpuMs() - CpuBefore;
     ExpectPassed(R);
     EXPECT_EQ(D.Get("output.txt"), "e 5 \r\n");
     EXPECT_TRUE(R.StdinStillNonBlocking);
+    EXPECT_LT(CpuMs, kWaitMs / 4) << "the run spent " << CpuMs << " ms of processor time waiting";
   }
   {
     SCOPED_TRACE("lines through /dev/stdin");
