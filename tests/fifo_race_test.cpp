@@ -79,13 +79,6 @@ std::string ReadWhatIsThere(int Fd) {
   return S;
 }
 
-void ExpectPassed(const TRunResult& R) {
-  EXPECT_FALSE(R.TimedOut);
-  EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
-  EXPECT_EQ(R.Stdout, kPrompt + kPassBegins);
-  EXPECT_EQ(R.Stderr, "");
-}
-
 void ExpectRefused(const TRunResult& R, std::uint32_t Site) {
   ExpectFailureReport(R, Site, "I/O error 32");
   EXPECT_EQ(R.Stdout, kPrompt);
@@ -129,7 +122,7 @@ TEST_F(FifoRace, TheReaderHasOpenedButNotLockedWhenTheWriterComes) {
   const TRunResult RB = FinishNumtail(B);
   ASSERT_TRUE(BInPass) << RB.Stderr;
   ExpectRefused(RA, kSiteOpenInput);
-  ExpectPassed(RB);
+  ExpectNormalEnd(RB);
   EXPECT_EQ(ReadWhatIsThere(Reader), kOutput);
   close(Reader);
   EXPECT_FALSE(P.D.Exists("A/output.txt"));
@@ -160,7 +153,7 @@ TEST_F(FifoRace, TheReaderHoldsItsLockWhenTheWriterComes) {
   const TRunResult RA = FinishNumtail(A);
   ASSERT_TRUE(Paused) << "A waited before it locked the FIFO";
   ExpectRefused(RB, kSiteCreateOutput);
-  ExpectPassed(RA);
+  ExpectNormalEnd(RA);
   EXPECT_EQ(P.D.Get("A/output.txt"), kOutput);
   EXPECT_EQ(P.D.Get("B/in.txt"), kLines);
 }
@@ -182,7 +175,7 @@ TEST_F(FifoRace, TheWriterHoldsItsLockWhenTheReaderComes) {
   const TRunResult RB = FinishNumtail(B);
   ASSERT_TRUE(Paused) << "B did not reach the read of its input";
   ExpectRefused(RA, kSiteOpenInput);
-  ExpectPassed(RB);
+  ExpectNormalEnd(RB);
   EXPECT_EQ(ReadWhatIsThere(Reader), kOutput);
   close(Reader);
   EXPECT_FALSE(P.D.Exists("A/output.txt"));

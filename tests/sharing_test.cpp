@@ -42,13 +42,6 @@ std::string OutputLines(const std::string& Tag, std::size_t Count) {
   return S;
 }
 
-void ExpectPassed(const TRunResult& R) {
-  EXPECT_FALSE(R.TimedOut);
-  EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
-  EXPECT_EQ(R.Stdout, kPrompt + kPassBegins);
-  EXPECT_EQ(R.Stderr, "");
-}
-
 // Refused with the sharing violation at Site, after the prompt.
 void ExpectRefused(const TRunResult& R, std::uint32_t Site) {
   ExpectFailureReport(R, Site, "I/O error 32");
@@ -90,7 +83,7 @@ TEST(SharingBetweenRuns, RunsStartedAtOnceKeepOutputTxtWhole) {
         SCOPED_TRACE("run " + std::to_string(I));
         const TRunResult& R = Results[static_cast<std::size_t>(I)];
         if (R.ExitStatus == 0) {
-          ExpectPassed(R);
+          ExpectNormalEnd(R);
           Writers.push_back(I);
           ++Wrote;
         } else {
@@ -164,7 +157,7 @@ TEST(SharingBetweenRuns, AFileThatARunningRunHoldsIsRefused) {
     ASSERT_TRUE(Stopped) << "the first run ended before it could be stopped";
 
     ExpectRefused(Second, C.Site);
-    ExpectPassed(FirstResult);
+    ExpectNormalEnd(FirstResult);
     EXPECT_TRUE(D.Get(BigPath) == Big) << "the first run's input changed";
     EXPECT_TRUE(D.Get("first/output.txt") == BigOutput) << "the first run's output is not whole";
     if (!C.BigInputIsSecondsOutput) {
@@ -197,8 +190,8 @@ TEST(SharingBetweenRuns, TwoRunsReadOneFileAtOnce) {
   TRunResult FirstResult = FinishNumtail(First);
   ASSERT_TRUE(Stopped) << "the first run ended before it could be stopped";
 
-  ExpectPassed(Second);
-  ExpectPassed(FirstResult);
+  ExpectNormalEnd(Second);
+  ExpectNormalEnd(FirstResult);
   EXPECT_TRUE(D.Get("first/output.txt") == Output);
   EXPECT_TRUE(D.Get("second/output.txt") == Output);
   EXPECT_TRUE(D.Get("shared.txt") == Input);
@@ -234,7 +227,7 @@ TEST(SharingWithOtherProcesses, LocksThatLetReadersInLetTheRunPass) {
     ASSERT_EQ(flock(Fd, C.Lock | LOCK_NB), 0);
     TRunResult R = RunNumtail(D.Dir, {.Stdin = "in\n", .TimeoutSeconds = 20});
     close(Fd);
-    ExpectPassed(R);
+    ExpectNormalEnd(R);
     EXPECT_EQ(D.Get("output.txt"), C.Output);
   }
 }
@@ -270,7 +263,7 @@ TEST(SharingBetweenRuns, AFifoNamedOutputTxtTakesOneRunAtATime) {
   ASSERT_TRUE(InPass) << FirstResult.Stderr;
 
   ExpectRefused(Second, kSiteCreateOutput);
-  ExpectPassed(FirstResult);
+  ExpectNormalEnd(FirstResult);
   std::string Read;
   char Buffer[256];
   for (ssize_t N; (N = read(Reader, Buffer, sizeof Buffer)) > 0;) Read.append(Buffer, N);
@@ -369,7 +362,7 @@ TEST_F(PosixStreams, StandardInputNamedAsTheInputGivesEveryLine) {
       O.Stdin = Stdin;
     }
     TRunResult R = RunNumtail(D.Dir, O);
-    ExpectPassed(R);
+    ExpectNormalEnd(R);
     EXPECT_TRUE(D.Get("output.txt") == Output) << D.Get("output.txt");
     if (C.File) {
       EXPECT_TRUE(D.Get("stdin.txt") == Stdin);
@@ -394,7 +387,7 @@ TEST_F(PosixStreams, StandardInputMayBeOutputTxt) {
   D.Put("in.txt", "12 x 7\n");
   D.Put("output.txt", "in.txt\n");
   TRunResult R = RunNumtail(D.Dir, {.StdinPath = D.Path("output.txt"), .TimeoutSeconds = 20});
-  ExpectPassed(R);
+  ExpectNormalEnd(R);
   EXPECT_EQ(D.Get("output.txt"), "x 12 7 " + kCrLf);
 }
 
@@ -406,8 +399,7 @@ TEST_F(PosixStreams, DevNullAsTheInputWhileStandardOutputIsDevNull) {
   D.Put("output.txt", kKept);
   TRunResult R =
       RunNumtail(D.Dir, {.Stdin = "/dev/null\n", .StdoutPath = "/dev/null", .TimeoutSeconds = 20});
-  EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
-  EXPECT_EQ(R.Stderr, "");
+  ExpectNormalEnd(R, "");
   EXPECT_EQ(D.Get("output.txt"), "");
 }
 
@@ -461,7 +453,7 @@ TEST_F(PosixStreams, NonBlockingStandardInputIsWaitedFor) {
                                       .StdinDelayMs = kWaitMs,
                                       .TimeoutSeconds = 20});
     const long CpuMs = ChildrenCpuMs() - CpuBefore;
-    ExpectPassed(R);
+    ExpectNormalEnd(R);
     EXPECT_EQ(D.Get("output.txt"), "e 5 \r\n");
     EXPECT_TRUE(R.StdinStillNonBlocking);
     EXPECT_LT(CpuMs, kWaitMs / 4) << "the run spent " << CpuMs << " ms of processor time waiting";
@@ -474,7 +466,7 @@ TEST_F(PosixStreams, NonBlockingStandardInputIsWaitedFor) {
                                       .NonBlockingStdin = true,
                                       .StdinDelayMs = 100,
                                       .TimeoutSeconds = 20});
-    ExpectPassed(R);
+    ExpectNormalEnd(R);
     EXPECT_TRUE(D.Get("output.txt") == OutputLines("w", kLines));
     EXPECT_TRUE(R.StdinStillNonBlocking);
   }
