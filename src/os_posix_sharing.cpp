@@ -132,15 +132,16 @@ TError CheckAndLock(int Fd, bool Writing, const struct stat* Before, struct stat
   return 0;
 }
 
-// A FIFO's reader that waits for its writer wakes when a writer opens it, so
-// the checks and the lock of a FIFO come before the open for writing: on a
-// descriptor that reads without waiting, closed again before that open,
-// since while it is open the FIFO has a reader of the run's own, and a FIFO
-// with nobody else reading it must fail the open for writing. flock cannot
-// hand a lock on from one descriptor to another: between the close here and
-// the lock on the writing descriptor another run can take the FIFO, which
-// then refuses this run only after its open for writing. A FIFO this run
-// may not read is left to the lock on the writing descriptor.
+// A writer that opens a FIFO wakes the reader waiting on it as soon as it
+// writes or goes, so the checks and the lock of a FIFO come before the open
+// for writing: on a descriptor that reads without waiting, closed again
+// before that open, since while it is open the FIFO has a reader of the
+// run's own, and a FIFO with nobody else reading it must fail the open for
+// writing. flock cannot hand a lock on from one descriptor to another:
+// between the close here and the lock on the writing descriptor another run
+// can take the FIFO, which then refuses this run only after its open for
+// writing. A FIFO this run may not read is left to the lock on the writing
+// descriptor.
 TError CheckFifoBeforeWriting(const char* Name) {
   const int Probe = sys::Open(Name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (Probe < 0) return 0;
