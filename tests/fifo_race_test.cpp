@@ -79,11 +79,6 @@ std::string ReadWhatIsThere(int Fd) {
   return S;
 }
 
-void ExpectRefused(const TRunResult& R, std::uint32_t Site) {
-  ExpectFailureReport(R, Site, "I/O error 32");
-  EXPECT_EQ(R.Stdout, kPrompt);
-}
-
 class FifoRace : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -121,7 +116,8 @@ TEST_F(FifoRace, TheReaderHasOpenedButNotLockedWhenTheWriterComes) {
   close(Feed);
   const TRunResult RB = FinishNumtail(B);
   ASSERT_TRUE(BInPass) << RB.Stderr;
-  ExpectRefused(RA, kSiteOpenInput);
+  ExpectFailureReport(RA, kSiteOpenInput, "I/O error 32");
+  EXPECT_EQ(RA.Stdout, kPrompt);
   ExpectNormalEnd(RB);
   EXPECT_EQ(ReadWhatIsThere(Reader), kOutput);
   close(Reader);
@@ -152,7 +148,8 @@ TEST_F(FifoRace, TheReaderHoldsItsLockWhenTheWriterComes) {
   }
   const TRunResult RA = FinishNumtail(A);
   ASSERT_TRUE(Paused) << "A waited before it locked the FIFO";
-  ExpectRefused(RB, kSiteCreateOutput);
+  ExpectFailureReport(RB, kSiteCreateOutput, "I/O error 32");
+  EXPECT_EQ(RB.Stdout, kPrompt);
   ExpectNormalEnd(RA);
   EXPECT_EQ(P.D.Get("A/output.txt"), kOutput);
   EXPECT_EQ(P.D.Get("B/in.txt"), kLines);
@@ -174,7 +171,8 @@ TEST_F(FifoRace, TheWriterHoldsItsLockWhenTheReaderComes) {
   }
   const TRunResult RB = FinishNumtail(B);
   ASSERT_TRUE(Paused) << "B did not reach the read of its input";
-  ExpectRefused(RA, kSiteOpenInput);
+  ExpectFailureReport(RA, kSiteOpenInput, "I/O error 32");
+  EXPECT_EQ(RA.Stdout, kPrompt);
   ExpectNormalEnd(RB);
   EXPECT_EQ(ReadWhatIsThere(Reader), kOutput);
   close(Reader);
