@@ -1,23 +1,24 @@
-// The operating-system layer on POSIX: thin services over the system calls.
-// Error codes come from the errno table (os_posix_errors.h), the two opens are
-// those of the sharing rule (os_posix_sharing.cpp), and standard output on a
-// terminal is converted to its character set (os_posix_terminal.h).
+// The operating-system layer on POSIX: thin services over the system calls,
+// and standard output on a terminal converted to its character set. Error
+// codes come from the errno table (os_posix_errors.h); the two opens are
+// those of the sharing rule (os_posix_sharing.cpp).
+#include <iconv.h>
+#include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "os.h"
+#include "os_posix.h"
 #include "os_posix_calls.h"
 #include "os_posix_errors.h"
-#include "os_posix_sharing.h"
-#include "os_posix_terminal.h"
 
 namespace os {
-namespace {
 
 // A standard stream may come non-blocking from the parent, which shares its
 // flags with this process: instead of changing them, a read or write that
@@ -27,6 +28,70 @@ TError WaitUntilReady(int Fd, short Event) {
   while (sys::Poll(&P) < 0)
     if (errno != EINTR) return WindowsErrorCode(errno);
   return 0;
+}
+
+namespace {
+
+// Standard output on a terminal: the messages are code page 1251 bytes, and
+// a terminal shows its own character set (UTF-8, KOI8-R, ...), so what goes
+// to it is converted. Files, pipes and other character devices (/dev/null)
+// get the bytes as they are.
+
+// A byte of code page 1251 becomes at most this many bytes.
+constexpr std::size_t kMaxConvertedByte = 4;
+
+bool Converting = false;
+char ByteMap[256][kMaxConvertedByte];
+unsigned char ByteMapLength[256];
+
+// A byte the terminal's character set has no sign for is shown as '?'.
+void MapEachByte(iconv_t Cd) {
+  for (int B = 0; B < 256; ++B) {
+    char In = static_cast<char>(B);
+    char* InP = &In;
+    size_t InLeft = 1;
+    char* OutP = ByteMap[B];
+    size_t OutLeft = sizeof ByteMap[B];
+    iconv(Cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(Cd, &InP, &InLeft, &OutP, &OutLeft) == static_cast<size_t>(-1) || InLeft != 0) {
+      ByteMap[B][0] = '?';
+      ByteMapLength[B] = 1;
+    } else {
+      ByteMapLength[B] = static_cast<unsigned char>(sizeof ByteMap[B] - OutLeft);
+    }
+  }
+}
+
+// Decides, once for the run, whether standard output is a terminal that
+// needs the conversion, and if so builds the byte map for it.
+void PrepareTerminalOutput() {
+  if (!isatty(STDOUT_FILENO)) return;
+  std::setlocale(LC_CTYPE, "");
+  const char* Codeset = nl_langinfo(CODESET);
+  if (Codeset == nullptr || std::strcmp(Codeset, "CP1251") == 0) return;
+  char Target[64];
+  std::snprintf(Target, sizeof Target, "%s//TRANSLIT", Codeset);
+  iconv_t Cd = iconv_open(Target, "CP1251");
+  if (Cd == reinterpret_cast<iconv_t>(-1)) return;
+  MapEachByte(Cd);
+  iconv_close(Cd);
+  Converting = true;
+}
+
+// True when what is written to Fd is converted: Fd is standard output and
+// PrepareTerminalOutput found it a terminal of another character set.
+bool ConvertsForTerminal(int Fd) { return Converting && Fd == STDOUT_FILENO; }
+
+// Converts bytes from Next on into Out, as many as fit, and moves Next past
+// them; gives the number of bytes in Out.
+std::size_t ConvertForTerminal(const unsigned char*& Next, const unsigned char* End, char* Out,
+                               std::size_t OutSize) {
+  std::size_t Used = 0;
+  for (; Next < End && Used + kMaxConvertedByte <= OutSize; ++Next) {
+    std::memcpy(Out + Used, ByteMap[*Next], ByteMapLength[*Next]);
+    Used += ByteMapLength[*Next];
+  }
+  return Used;
 }
 
 // After a read or write that failed with errno: true when it is to be made

@@ -1,10 +1,11 @@
 // The system calls of the POSIX layer whose failure becomes an error code of
-// the run. The layer makes them only through these functions, so that the
-// test-only program can link a copy of this file's functions that fails any
-// one of them on request (tests/os_posix_calls_faulty.cpp); numtail links the
-// plain calls of os_posix_calls.cpp. The layer's other calls ask a question
-// (stat, fstat, isatty, readlink) whose failure only steers a choice, or
-// clean up after a failure with their own result ignored.
+// the run: the link-time seam of the layer. The layer makes them only through
+// these functions, so that the test-only program can link a copy of this
+// file's functions that fails any one of them, or stops just before one, on
+// request (tests/os_posix_calls_faulty.cpp); numtail links the plain calls of
+// os_posix_calls.cpp. The layer's other calls ask a question (stat, fstat,
+// isatty, readlink) whose failure only steers a choice, set a descriptor's
+// flags (fcntl), or close a descriptor with their own result ignored.
 #pragma once
 
 #include <poll.h>

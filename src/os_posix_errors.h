@@ -1,5 +1,6 @@
-// The Windows system code of the same meaning as an errno, for the failure
-// report, which speaks in Windows codes on every system.
+// The errno table of the POSIX layer: the Windows system code of the same
+// meaning as an errno, for the failure report, which speaks in Windows codes
+// on every system.
 #pragma once
 
 #include <cerrno>
@@ -61,7 +62,11 @@ inline constexpr TErrnoCode kErrnoCodes[] = {
 
 // The code of the first row for Errno; an errno without a row gives
 // kErrnoBase + errno.
-TError WindowsErrorCode(int Errno);
+inline TError WindowsErrorCode(int Errno) {
+  for (const TErrnoCode& Row : kErrnoCodes)
+    if (Row.Errno == Errno) return Row.Code;
+  return kErrnoBase + static_cast<TError>(Errno);
+}
 
 // A call that would have had to wait: a non-blocking stream not ready, or a
 // lock that another holds. The two names share a value on Linux, not

@@ -41,9 +41,7 @@ TEST(Refusal, EmptyOrMissingNamesAreRefusedAndTouchNothing) {
     D.Put("output.txt", kUntouched);
     ASSERT_EQ(mkdir(D.Path("subdir").c_str(), 0755), 0);
     TRunResult R = RunNumtail(D.Dir, {.Stdin = C.Typed});
-    EXPECT_EQ(R.ExitStatus, 0);
-    EXPECT_EQ(R.Stdout, kPrompt + *C.Reply + kCrLf);
-    EXPECT_EQ(R.Stderr, "");
+    ExpectNormalEnd(R, kPrompt + *C.Reply + kCrLf);
     EXPECT_EQ(D.Get("output.txt"), kUntouched);
     EXPECT_EQ(D.Get("data.txt"), "1 a\n");
   }
@@ -52,7 +50,7 @@ TEST(Refusal, EmptyOrMissingNamesAreRefusedAndTouchNothing) {
 TEST(Refusal, MissingNameLeavesNoOutputFileBehind) {
   TTempDir D;
   TRunResult R = RunNumtail(D.Dir, {.Stdin = "missing.txt\n"});
-  EXPECT_EQ(R.ExitStatus, 0);
+  ExpectNormalEnd(R, kPrompt + kNoSuchFile + kCrLf);
   EXPECT_FALSE(D.Exists("output.txt"));
 }
 
@@ -82,9 +80,7 @@ TEST(Pass, EveryLineGetsItsNumbersMovedToTheEnd) {
     TTempDir D;
     D.Put("in.txt", C.Input);
     TRunResult R = RunNumtail(D.Dir, {.Stdin = "in.txt\r\n"});
-    EXPECT_EQ(R.ExitStatus, 0);
-    EXPECT_EQ(R.Stdout, kPrompt + kPassBegins);
-    EXPECT_EQ(R.Stderr, "");
+    ExpectNormalEnd(R);
     EXPECT_EQ(D.Get("output.txt"), C.Output);
     EXPECT_EQ(D.Get("in.txt"), C.Input);
   }
@@ -96,7 +92,7 @@ TEST(Pass, AnExistingOutputFileIsReplacedAndSubdirectoryInputsWork) {
   D.Put("sub/in.txt", "9 x\n");
   D.Put("output.txt", std::string(5000, 'o'));
   TRunResult R = RunNumtail(D.Dir, {.Stdin = "sub/in.txt\n"});
-  EXPECT_EQ(R.ExitStatus, 0);
+  ExpectNormalEnd(R);
   EXPECT_EQ(D.Get("output.txt"), "x 9 \r\n");
 }
 
@@ -110,7 +106,7 @@ TEST(Pass, ALargeFileComesOutWhole) {
   TTempDir D;
   D.Put("in.txt", In);
   TRunResult R = RunNumtail(D.Dir, {.Stdin = "in.txt\n"});
-  EXPECT_EQ(R.ExitStatus, 0);
+  ExpectNormalEnd(R);
   EXPECT_EQ(D.Get("output.txt"), Out);
 }
 

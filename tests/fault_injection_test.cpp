@@ -222,13 +222,11 @@ void ExpectOutput(const TFixture& F, const TCall& C) {
   EXPECT_TRUE(Got == Expected) << "output.txt differs";
 }
 
-// A run in which nothing fails, for the end of each sweep.
-void ExpectNormalEnd(const TFixture& F, const TPlan& P, const TRunResult& R) {
-  EXPECT_EQ(R.ExitStatus, 0);
-  EXPECT_EQ(R.Stderr, "");
-  if (P.StdoutPath.empty()) {
-    EXPECT_EQ(R.Stdout, P.Stdout);
-  }
+// A run in which nothing fails, for the end of each sweep: it ends
+// normally with the plan's whole output. Standard output that is a device
+// leaves nothing to compare.
+void ExpectWholePass(const TFixture& F, const TPlan& P, const TRunResult& R) {
+  ExpectNormalEnd(R, P.StdoutPath.empty() ? P.Stdout : "");
   EXPECT_EQ(F.Dir.Get("output.txt"), P.Output + P.OutputBuffer);
   ExpectUntouchedInput(F);
 }
@@ -252,7 +250,7 @@ TEST_P(FailEachCall, GivesTheReportOfItsSite) {
       TRunResult R =
           RunPlan(F, P, "NUMTAIL_FAIL=" + std::to_string(N) + ":" + std::to_string(Code.Errno));
       if (C.Lock) {
-        ExpectNormalEnd(F, P, R);
+        ExpectWholePass(F, P, R);
         if (HasFailure()) return;
         continue;
       }
@@ -270,7 +268,7 @@ TEST_P(FailEachCall, GivesTheReportOfItsSite) {
     TRunResult R = RunPlan(
         F, P,
         "NUMTAIL_FAIL=" + std::to_string(P.Calls.size() + 1) + ":" + std::to_string(Code.Errno));
-    ExpectNormalEnd(F, P, R);
+    ExpectWholePass(F, P, R);
   }
 }
 
@@ -347,7 +345,7 @@ TEST(FaultCodes, InterruptedOrWouldBlockReadOrWriteIsRepeated) {
       if (What.rfind("read", 0) != 0 && What.rfind("write", 0) != 0) continue;
       SCOPED_TRACE("errno " + std::to_string(Errno) + ", call " + std::to_string(N) + ", " + What);
       TFixture F;
-      ExpectNormalEnd(
+      ExpectWholePass(
           F, P, RunPlan(F, P, "NUMTAIL_FAIL=" + std::to_string(N) + ":" + std::to_string(Errno)));
     }
   }
@@ -410,7 +408,7 @@ TEST(FaultLocks, HeldByAnotherIsASharingViolationRefusedGoesOn) {
     for (int Errno : {ENOLCK, EOPNOTSUPP, EINVAL}) {
       SCOPED_TRACE(std::string(What) + " refused with errno " + std::to_string(Errno));
       TFixture F;
-      ExpectNormalEnd(
+      ExpectWholePass(
           F, P, RunPlan(F, P, "NUMTAIL_FAIL=" + std::to_string(N) + ":" + std::to_string(Errno)));
     }
   }
@@ -465,7 +463,7 @@ TEST(FaultCodes, AnInterruptedWaitForStandardInputWaitsAgain) {
                                         .NonBlockingStdin = true,
                                         .StdinDelayMs = 1000,
                                         .ExtraEnv = {"NUMTAIL_FAIL=3:" + std::to_string(EINTR)}});
-  ExpectNormalEnd(F, NormalPlan(false), R);
+  ExpectWholePass(F, NormalPlan(false), R);
 }
 
 // Standard input named as the input: a pipe takes no lock, and reading goes
@@ -486,7 +484,7 @@ TEST(FaultStandardInput, TheCopyOfStandardInputFailsAtTheOpen) {
     SCOPED_TRACE("no call fails");
     TFixture F;
     TRunResult R = RunNumtail(F.Dir.Dir, {.Stdin = Stdin, .ExtraEnv = {"NUMTAIL_FAIL=1000:5"}});
-    EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
+    ExpectNormalEnd(R);
     EXPECT_EQ(F.Dir.Get("output.txt"), "d 4 \r\n");
   }
 }
@@ -506,18 +504,14 @@ TEST(FaultCodes, BrokenPipeOnReadIsTheEnd) {
     TFixture F;
     TRunResult R =
         RunPlan(F, P, "NUMTAIL_FAIL=" + std::to_string(ReadName) + ":" + std::to_string(EPIPE));
-    EXPECT_EQ(R.ExitStatus, 0);
-    EXPECT_EQ(R.Stderr, "");
-    EXPECT_EQ(R.Stdout, kPrompt + kEmptyName + "\r\n");
+    ExpectNormalEnd(R, kPrompt + kEmptyName + "\r\n");
     EXPECT_EQ(F.Dir.Get("output.txt"), kOldOutput);
   }
   {
     TFixture F;
     TRunResult R = RunPlan(
         F, P, "NUMTAIL_FAIL=" + std::to_string(FirstInputRead) + ":" + std::to_string(EPIPE));
-    EXPECT_EQ(R.ExitStatus, 0);
-    EXPECT_EQ(R.Stderr, "");
-    EXPECT_EQ(R.Stdout, kPrompt + kPassBegins);
+    ExpectNormalEnd(R);
     EXPECT_EQ(F.Dir.Get("output.txt"), "");
     ExpectUntouchedInput(F);
   }
@@ -535,7 +529,7 @@ TEST(FaultAllocation, EachAllocationGivesTheMemoryReport) {
     TFixture F;
     TRunResult R = RunPlan(F, P, "NUMTAIL_FAIL_ALLOC=" + std::to_string(N));
     if (R.ExitStatus == 0) {
-      ExpectNormalEnd(F, P, R);
+      ExpectWholePass(F, P, R);
       break;
     }
     ExpectFailureReport(R, kSiteOutOfMemory, "Out of memory", "EOutOfMemory");
@@ -603,7 +597,7 @@ TEST(FaultSeam, ShippedProgramIgnoresIt) {
   TRunResult R = RunNumtail(F.Dir.Dir, {.Stdin = P.Stdin,
                                         .ExtraEnv = {"NUMTAIL_FAIL=1:5", "NUMTAIL_FAIL_ALLOC=1"},
                                         .Command = {Shipped}});
-  ExpectNormalEnd(F, P, R);
+  ExpectWholePass(F, P, R);
 }
 
 }  // namespace

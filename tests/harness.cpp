@@ -383,6 +383,14 @@ std::string FailureReport(std::uint32_t Site, const std::string& Message,
          (AddStop ? "." : "") + kCrLf + kCrLf;
 }
 
+void ExpectNormalEnd(const TRunResult& R, const std::string& Stdout) {
+  EXPECT_FALSE(R.TimedOut);
+  EXPECT_EQ(R.Signal, 0);
+  EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
+  EXPECT_EQ(R.Stderr, "");
+  EXPECT_EQ(R.Stdout, Stdout);
+}
+
 void ExpectFailureReport(const TRunResult& R, std::uint32_t Site, const std::string& Message,
                          const std::string& ClassName, const std::string& Module) {
   EXPECT_FALSE(R.TimedOut);

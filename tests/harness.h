@@ -133,6 +133,12 @@ std::string FailureReport(std::uint32_t Site, const std::string& Message,
                           const std::string& ClassName = "EInOutError",
                           const std::string& Module = ModuleName());
 
+// The run ended normally, with status 0: no signal, no time-out, nothing on
+// standard error, and exactly Stdout on standard output (by default the
+// prompt and the announcement of the pass; "" when standard output went to
+// a file).
+void ExpectNormalEnd(const TRunResult& R, const std::string& Stdout = kPrompt + kPassBegins);
+
 // The run ended with exactly that report and status 1: no signal, no
 // time-out, nothing else on standard error.
 void ExpectFailureReport(const TRunResult& R, std::uint32_t Site, const std::string& Message,

@@ -27,9 +27,7 @@ void ExpectPass(const TPassCase& C) {
   TTempDir D;
   D.Put("in.txt", C.Input);
   TRunResult R = RunNumtail(D.Dir, {.Stdin = "in.txt\n"});
-  EXPECT_EQ(R.ExitStatus, 0);
-  EXPECT_EQ(R.Stderr, "");
-  EXPECT_EQ(R.Stdout, kPrompt + kPassBegins);
+  ExpectNormalEnd(R);
   EXPECT_EQ(D.Get("output.txt"), C.Output);
   EXPECT_TRUE(D.Get("in.txt") == C.Input);
 }
@@ -127,8 +125,7 @@ TEST(HostileSizes, HundredMegabyteLine) {
     ASSERT_TRUE(In.good());
   }
   TRunResult R = RunNumtail(D.Dir, {.Stdin = "in.txt\n", .TimeoutSeconds = 120});
-  EXPECT_EQ(R.ExitStatus, 0);
-  EXPECT_EQ(R.Stderr, "");
+  ExpectNormalEnd(R);
   std::ifstream Out(D.Path("output.txt"), std::ios::binary);
   std::string Got(kWordSize + 1, '\0');
   // The words first, then the numbers, each with its space.
@@ -196,15 +193,8 @@ TEST(HostileNames, NameAsTyped) {
     ASSERT_EQ(symlink("in.txt", D.Path("filelink").c_str()), 0);
     D.Put("output.txt", "keep\r\n");
     TRunResult R = RunNumtail(D.Dir, {.Stdin = C.Typed + "\n"});
-    EXPECT_EQ(R.ExitStatus, 0);
-    EXPECT_EQ(R.Stderr, "");
-    if (C.Accepted) {
-      EXPECT_EQ(R.Stdout, kPrompt + kPassBegins);
-      EXPECT_EQ(D.Get("output.txt"), "a b 1 " + kCrLf);
-    } else {
-      EXPECT_EQ(R.Stdout, kPrompt + kNoSuchFile + kCrLf);
-      EXPECT_EQ(D.Get("output.txt"), "keep\r\n");
-    }
+    ExpectNormalEnd(R, C.Accepted ? kPrompt + kPassBegins : kPrompt + kNoSuchFile + kCrLf);
+    EXPECT_EQ(D.Get("output.txt"), C.Accepted ? "a b 1 " + kCrLf : "keep\r\n");
   }
 }
 
@@ -256,9 +246,7 @@ TEST(HostileNames, Fifo) {
     EXPECT_TRUE(Waiting) << "the run did not wait for the FIFO's writer";
     EXPECT_GE(Writer, 0) << "nobody reads the FIFO";
     EXPECT_EQ(Kept, "keep\r\n");
-    EXPECT_FALSE(R.TimedOut);
-    EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
-    EXPECT_EQ(R.Stdout, kPrompt + kPassBegins);
+    ExpectNormalEnd(R);
     EXPECT_EQ(D.Get("output.txt"), C.Output);
   }
   {

@@ -1,6 +1,7 @@
 // The system calls of os_posix_calls.h for the test-only program numtail_faulty:
-// each is counted, and the one the fault plan names fails with its errno
-// instead of being made.
+// each is counted, the one the fault plan names fails with its errno instead
+// of being made, and the one it names to pause at stops the process first.
+// Each call goes by the name of the system call it makes.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -11,19 +12,19 @@
 namespace sys {
 
 int Open(const char* Name, int Flags, mode_t Mode) {
-  return InjectFault() ? -1 : open(Name, Flags, Mode);
+  return InjectFault("open") ? -1 : open(Name, Flags, Mode);
 }
-int Fstat(int Fd, struct stat* St) { return InjectFault() ? -1 : fstat(Fd, St); }
-int Flock(int Fd, int Operation) { return InjectFault() ? -1 : flock(Fd, Operation); }
-int TruncateToEmpty(int Fd) { return InjectFault() ? -1 : ftruncate(Fd, 0); }
-int Duplicate(int Fd) { return InjectFault() ? -1 : fcntl(Fd, F_DUPFD_CLOEXEC, 0); }
+int Fstat(int Fd, struct stat* St) { return InjectFault("fstat") ? -1 : fstat(Fd, St); }
+int Flock(int Fd, int Operation) { return InjectFault("flock") ? -1 : flock(Fd, Operation); }
+int TruncateToEmpty(int Fd) { return InjectFault("ftruncate") ? -1 : ftruncate(Fd, 0); }
+int Duplicate(int Fd) { return InjectFault("fcntl") ? -1 : fcntl(Fd, F_DUPFD_CLOEXEC, 0); }
 ssize_t Read(int Fd, void* Buffer, size_t Size) {
-  return InjectFault() ? -1 : read(Fd, Buffer, Size);
+  return InjectFault("read") ? -1 : read(Fd, Buffer, Size);
 }
 ssize_t Write(int Fd, const void* Buffer, size_t Size) {
-  return InjectFault() ? -1 : write(Fd, Buffer, Size);
+  return InjectFault("write") ? -1 : write(Fd, Buffer, Size);
 }
-int Poll(pollfd* Fd) { return InjectFault() ? -1 : poll(Fd, 1, -1); }
-int Close(int Fd) { return InjectFault() ? -1 : close(Fd); }
+int Poll(pollfd* Fd) { return InjectFault("poll") ? -1 : poll(Fd, 1, -1); }
+int Close(int Fd) { return InjectFault("close") ? -1 : close(Fd); }
 
 }  // namespace sys

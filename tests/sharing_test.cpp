@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -39,13 +40,6 @@ std::string OutputLines(const std::string& Tag, std::size_t Count) {
   for (std::size_t I = 0; I < Count; ++I)
     S += Tag + " x" + std::to_string(I % 10) + " 12 7 " + kCrLf;
   return S;
-}
-
-void ExpectPassed(const TRunResult& R) {
-  EXPECT_FALSE(R.TimedOut);
-  EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
-  EXPECT_EQ(R.Stdout, kPrompt + kPassBegins);
-  EXPECT_EQ(R.Stderr, "");
 }
 
 // Refused with the sharing violation at Site, after the prompt.
@@ -89,7 +83,7 @@ TEST(SharingBetweenRuns, RunsStartedAtOnceKeepOutputTxtWhole) {
         SCOPED_TRACE("run " + std::to_string(I));
         const TRunResult& R = Results[static_cast<std::size_t>(I)];
         if (R.ExitStatus == 0) {
-          ExpectPassed(R);
+          ExpectNormalEnd(R);
           Writers.push_back(I);
           ++Wrote;
         } else {
@@ -163,7 +157,7 @@ TEST(SharingBetweenRuns, AFileThatARunningRunHoldsIsRefused) {
     ASSERT_TRUE(Stopped) << "the first run ended before it could be stopped";
 
     ExpectRefused(Second, C.Site);
-    ExpectPassed(FirstResult);
+    ExpectNormalEnd(FirstResult);
     EXPECT_TRUE(D.Get(BigPath) == Big) << "the first run's input changed";
     EXPECT_TRUE(D.Get("first/output.txt") == BigOutput) << "the first run's output is not whole";
     if (!C.BigInputIsSecondsOutput) {
@@ -196,8 +190,8 @@ TEST(SharingBetweenRuns, TwoRunsReadOneFileAtOnce) {
   TRunResult FirstResult = FinishNumtail(First);
   ASSERT_TRUE(Stopped) << "the first run ended before it could be stopped";
 
-  ExpectPassed(Second);
-  ExpectPassed(FirstResult);
+  ExpectNormalEnd(Second);
+  ExpectNormalEnd(FirstResult);
   EXPECT_TRUE(D.Get("first/output.txt") == Output);
   EXPECT_TRUE(D.Get("second/output.txt") == Output);
   EXPECT_TRUE(D.Get("shared.txt") == Input);
@@ -233,7 +227,7 @@ TEST(SharingWithOtherProcesses, LocksThatLetReadersInLetTheRunPass) {
     ASSERT_EQ(flock(Fd, C.Lock | LOCK_NB), 0);
     TRunResult R = RunNumtail(D.Dir, {.Stdin = "in\n", .TimeoutSeconds = 20});
     close(Fd);
-    ExpectPassed(R);
+    ExpectNormalEnd(R);
     EXPECT_EQ(D.Get("output.txt"), C.Output);
   }
 }
@@ -241,7 +235,8 @@ TEST(SharingWithOtherProcesses, LocksThatLetReadersInLetTheRunPass) {
 // "output.txt" may be a FIFO that something reads. A run writing into it
 // holds it as it holds a regular file, so a second run meanwhile is refused
 // and the reader gets the first run's lines whole. The first run is kept in
-// its pass by its input, a FIFO whose writer is the test.
+// its pass, after its first line, by its input, a FIFO whose writer is the
+// test.
 TEST(SharingBetweenRuns, AFifoNamedOutputTxtTakesOneRunAtATime) {
   if (IsWindowsBuild()) GTEST_SKIP() << "FIFOs are POSIX";
   TTempDir D;
@@ -254,25 +249,26 @@ TEST(SharingBetweenRuns, AFifoNamedOutputTxtTakesOneRunAtATime) {
   // without a writer while the run opens it.
   const int Feed = open(D.Path("feed").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(Feed, 0);
+  const std::string Lines = "first 12 x 7\n", Rest = "9 z\n";
+  ASSERT_EQ(write(Feed, Lines.data(), Lines.size()), static_cast<ssize_t>(Lines.size()));
 
   TRunningNumtail First;
   StartNumtail(First, D.Dir, {.Stdin = "feed\n", .TimeoutSeconds = 20});
   const bool InPass = WaitForStdout(First, kPrompt + kPassBegins);
   TRunResult Second;
   if (InPass) Second = RunNumtail(D.Dir, {.Stdin = "small.txt\n", .TimeoutSeconds = 10});
-  const std::string Lines = "first 12 x 7\n";
-  EXPECT_EQ(write(Feed, Lines.data(), Lines.size()), static_cast<ssize_t>(Lines.size()));
+  EXPECT_EQ(write(Feed, Rest.data(), Rest.size()), static_cast<ssize_t>(Rest.size()));
   close(Feed);
   TRunResult FirstResult = FinishNumtail(First);
   ASSERT_TRUE(InPass) << FirstResult.Stderr;
 
   ExpectRefused(Second, kSiteCreateOutput);
-  ExpectPassed(FirstResult);
+  ExpectNormalEnd(FirstResult);
   std::string Read;
   char Buffer[256];
   for (ssize_t N; (N = read(Reader, Buffer, sizeof Buffer)) > 0;) Read.append(Buffer, N);
   close(Reader);
-  EXPECT_EQ(Read, "first x 12 7 " + kCrLf);
+  EXPECT_EQ(Read, "first x 12 7 " + kCrLf + "z 9 " + kCrLf);
 }
 
 // The shell opens the redirection's file before the program starts, for
@@ -366,7 +362,7 @@ TEST_F(PosixStreams, StandardInputNamedAsTheInputGivesEveryLine) {
       O.Stdin = Stdin;
     }
     TRunResult R = RunNumtail(D.Dir, O);
-    ExpectPassed(R);
+    ExpectNormalEnd(R);
     EXPECT_TRUE(D.Get("output.txt") == Output) << D.Get("output.txt");
     if (C.File) {
       EXPECT_TRUE(D.Get("stdin.txt") == Stdin);
@@ -391,7 +387,7 @@ TEST_F(PosixStreams, StandardInputMayBeOutputTxt) {
   D.Put("in.txt", "12 x 7\n");
   D.Put("output.txt", "in.txt\n");
   TRunResult R = RunNumtail(D.Dir, {.StdinPath = D.Path("output.txt"), .TimeoutSeconds = 20});
-  ExpectPassed(R);
+  ExpectNormalEnd(R);
   EXPECT_EQ(D.Get("output.txt"), "x 12 7 " + kCrLf);
 }
 
@@ -403,8 +399,7 @@ TEST_F(PosixStreams, DevNullAsTheInputWhileStandardOutputIsDevNull) {
   D.Put("output.txt", kKept);
   TRunResult R =
       RunNumtail(D.Dir, {.Stdin = "/dev/null\n", .StdoutPath = "/dev/null", .TimeoutSeconds = 20});
-  EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
-  EXPECT_EQ(R.Stderr, "");
+  ExpectNormalEnd(R, "");
   EXPECT_EQ(D.Get("output.txt"), "");
 }
 
@@ -432,21 +427,36 @@ TEST_F(PosixStreams, AFileSizeLimitEndsTheRunWithItsReport) {
   EXPECT_TRUE(D.Get("in.txt") == Input);
 }
 
+// The processor time, user and system, of the children reaped so far.
+long ChildrenCpuMs() {
+  rusage Usage{};
+  getrusage(RUSAGE_CHILDREN, &Usage);
+  return (Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) * 1000L +
+         (Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1000L;
+}
+
 // Standard input inherited in non-blocking mode, the name typed well after
-// the prompt: the run waits for it, and leaves the flag, which its parent
-// shares, as it was. The same holds for lines read through /dev/stdin, more
-// than a pipe holds, so that reads outrun the writer.
+// the prompt: the run waits for it, sleeping, not asking again and again
+// (a quarter of the wait is far more processor time than a run takes), and
+// leaves the flag, which its parent shares, as it was. The same holds for
+// lines read through /dev/stdin, more than a pipe holds, so that reads
+// outrun the writer.
 TEST_F(PosixStreams, NonBlockingStandardInputIsWaitedFor) {
   {
     SCOPED_TRACE("the name");
+    constexpr int kWaitMs = 1000;
     TTempDir D;
     D.Put("in.txt", "5 e\n");
-    TRunResult R = RunNumtail(
-        D.Dir,
-        {.Stdin = "in.txt\n", .NonBlockingStdin = true, .StdinDelayMs = 300, .TimeoutSeconds = 20});
-    ExpectPassed(R);
+    const long CpuBefore = ChildrenCpuMs();
+    TRunResult R = RunNumtail(D.Dir, {.Stdin = "in.txt\n",
+                                      .NonBlockingStdin = true,
+                                      .StdinDelayMs = kWaitMs,
+                                      .TimeoutSeconds = 20});
+    const long CpuMs = ChildrenCpuMs() - CpuBefore;
+    ExpectNormalEnd(R);
     EXPECT_EQ(D.Get("output.txt"), "e 5 \r\n");
     EXPECT_TRUE(R.StdinStillNonBlocking);
+    EXPECT_LT(CpuMs, kWaitMs / 4) << "the run spent " << CpuMs << " ms of processor time waiting";
   }
   {
     SCOPED_TRACE("lines through /dev/stdin");
@@ -456,7 +466,7 @@ TEST_F(PosixStreams, NonBlockingStandardInputIsWaitedFor) {
                                       .NonBlockingStdin = true,
                                       .StdinDelayMs = 100,
                                       .TimeoutSeconds = 20});
-    ExpectPassed(R);
+    ExpectNormalEnd(R);
     EXPECT_TRUE(D.Get("output.txt") == OutputLines("w", kLines));
     EXPECT_TRUE(R.StdinStillNonBlocking);
   }

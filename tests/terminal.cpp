@@ -478,6 +478,20 @@ void ExpectEndShowing(TTerminal& T, const std::string& Text, int Status, int Tim
   EXPECT_EQ(T.ExitStatus, Status);
 }
 
+void ExpectReportShown(TTerminal& T, const std::string& Above, const std::string& Report,
+                       int TimeoutMs) {
+  // CR LF ends a row; the empty rows at the bottom are no part of the text.
+  std::string Shown = Above + "\n";
+  for (char C : Report)
+    if (C != '\r') Shown += C;
+  const int CursorRow = static_cast<int>(std::count(Shown.begin(), Shown.end(), '\n'));
+  while (!Shown.empty() && Shown.back() == '\n') Shown.pop_back();
+  ExpectEndShowing(T, Shown, 1, TimeoutMs);
+  const TScreen S = Screen(T);
+  EXPECT_EQ(S.Row, CursorRow);
+  EXPECT_EQ(S.Column, 0);
+}
+
 #ifndef NUMTAIL_TERMINAL_DEFAULT_LOCPATH
 #define NUMTAIL_TERMINAL_DEFAULT_LOCPATH ""
 #endif

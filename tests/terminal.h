@@ -97,6 +97,14 @@ bool ExpectPromptAlone(TTerminal& T, const std::string& Utf8Prompt, int TimeoutM
 // both and the exit status.
 void ExpectEndShowing(TTerminal& T, const std::string& Text, int Status, int TimeoutMs);
 
+// Standard error is the terminal too: below the rows Above (the dialogue
+// up to the name typed), the screen ends showing Report, a failure report
+// as standard error gets it (two lines and an empty one, each ended by
+// CR LF), with the cursor at the start of the row below it, and the program
+// ends with status 1.
+void ExpectReportShown(TTerminal& T, const std::string& Above, const std::string& Report,
+                       int TimeoutMs);
+
 // For the suites: the locales they run in are built into the build tree;
 // NUMTAIL_TERMINAL_LOCPATH, when set, names another directory. "C" and "POSIX" are always
 // there.

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <regex>
 #include <string>
 
 #include "harness.h"
@@ -154,7 +153,6 @@ TEST_F(AtTheTerminal, ACyrillicNameTypedAtAUtf8TerminalOpensItsFile) {
 // Standard error is the terminal too: the report shows there, two lines and
 // an empty one, the cursor below them.
 TEST_F(AtTheTerminal, AFailureReportIsShownOnTheTerminal) {
-  const std::regex FirstLine("Exception EInOutError in module numtail at [0-9A-F]{8}\\.");
   const std::string Kept = "9 kept\r\n";
   for (const TTerminalLocale* L : Locales()) {
     SCOPED_TRACE(L->Locale);
@@ -163,17 +161,8 @@ TEST_F(AtTheTerminal, AFailureReportIsShownOnTheTerminal) {
     TTerminal T;
     Start(T, D, *L);
     if (!TypeAtPrompt(T, *L, "output.txt\r")) continue;
-    WaitForScreen(
-        T, [](const TScreen& S) { return RowText(S, 2) == "I/O error 32."; }, kTimeoutMs);
-    ASSERT_TRUE(WaitForExit(T, kTimeoutMs)) << "the program did not end";
-    TScreen S = Screen(T);
-    EXPECT_EQ(RowText(S, 0), L->Prompt + "output.txt");
-    EXPECT_TRUE(std::regex_match(RowText(S, 1), FirstLine)) << ScreenText(S);
-    EXPECT_EQ(RowText(S, 2), "I/O error 32.");
-    EXPECT_EQ(RowText(S, 3), "");
-    EXPECT_EQ(S.Row, 4);
-    EXPECT_EQ(S.Column, 0);
-    EXPECT_EQ(T.ExitStatus, 1);
+    ExpectReportShown(T, L->Prompt + "output.txt", FailureReport(kSiteCreateOutput, "I/O error 32"),
+                      kTimeoutMs);
     EXPECT_EQ(D.Get("output.txt"), Kept);
   }
 }

@@ -8,25 +8,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "harness.h"
+
 namespace {
-
-std::string Slurp(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::ostringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
-
-void Spill(const std::string& Path, const std::string& Bytes) {
-  std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
-  Out << Bytes;
-}
 
 long SizeOf(const std::string& Path) {
   struct stat St;
@@ -51,7 +39,7 @@ class TextFileTest : public ::testing::Test {
   // Every line the driver's loop would read from a file of these bytes; each
   // must be followed by the padding of spaces that the word split relies on.
   std::vector<std::string> Lines(const std::string& Bytes) {
-    Spill(Path("in"), Bytes);
+    WriteFileBytes(Path("in"), Bytes);
     TTextFile F;
     SetFileName(F, Path("in").c_str());
     OpenForReading(F);
@@ -182,7 +170,7 @@ TEST_F(TextFileTest, WritesOnlyWhole128ByteBlocksUntilClose) {
   }
   CloseFile(F);
   EXPECT_EQ(PendingError, 0u);
-  EXPECT_EQ(Slurp(Path("out")), Expected);
+  EXPECT_EQ(ReadFileBytes(Path("out")), Expected);
 }
 
 // The words of a line go out through a write run: it must send the same
@@ -214,7 +202,7 @@ TEST_F(TextFileTest, AWriteRunSendsTheBlocksPlainWritesWould) {
   Write(F, "tail");
   CloseFile(F);
   EXPECT_EQ(PendingError, 0u);
-  EXPECT_EQ(Slurp(Path("out")), Expected + "tail");
+  EXPECT_EQ(ReadFileBytes(Path("out")), Expected + "tail");
 }
 
 // After a failure a write run writes nothing, as every operation then, and
@@ -237,18 +225,18 @@ TEST_F(TextFileTest, AWriteRunAfterAFailureWritesNothing) {
   Write(F, "+");
   CloseFile(F);
   EXPECT_EQ(PendingError, 0u);
-  EXPECT_EQ(Slurp(Path("out")), "kept+");
+  EXPECT_EQ(ReadFileBytes(Path("out")), "kept+");
 }
 
 TEST_F(TextFileTest, CreateForWritingTruncatesAnExistingFile) {
-  Spill(Path("out"), Repeat('o', 1000));
+  WriteFileBytes(Path("out"), Repeat('o', 1000));
   TTextFile F;
   SetFileName(F, Path("out").c_str());
   CreateForWriting(F);
   Write(F, "new");
   CloseFile(F);
   EXPECT_EQ(PendingError, 0u);
-  EXPECT_EQ(Slurp(Path("out")), "new");
+  EXPECT_EQ(ReadFileBytes(Path("out")), "new");
 }
 
 TEST_F(TextFileTest, FailuresLeaveTheSystemCodeAndStopLaterOperations) {
@@ -263,7 +251,7 @@ TEST_F(TextFileTest, FailuresLeaveTheSystemCodeAndStopLaterOperations) {
   EXPECT_EQ(PendingError, 2u);
   ClearPendingError();
 
-  Spill(Path("plain"), "x");
+  WriteFileBytes(Path("plain"), "x");
   SetFileName(F, Path("plain/below").c_str());
   OpenForReading(F);
   EXPECT_EQ(PendingError, 3u);
@@ -285,7 +273,7 @@ TEST_F(TextFileTest, FailuresLeaveTheSystemCodeAndStopLaterOperations) {
 // nothing.
 TEST_F(TextFileTest, CreatingTheFileThatIsOpenForReadingFailsWithSharingViolation) {
   const std::string Content = "keep me\n";
-  Spill(Path("in"), Content);
+  WriteFileBytes(Path("in"), Content);
   ASSERT_EQ(link(Path("in").c_str(), Path("hard").c_str()), 0);
   ASSERT_EQ(symlink(Path("in").c_str(), Path("soft").c_str()), 0);
   for (const char* Other : {"in", "hard", "soft"}) {
@@ -298,7 +286,7 @@ TEST_F(TextFileTest, CreatingTheFileThatIsOpenForReadingFailsWithSharingViolatio
     EXPECT_EQ(PendingError, 32u) << Other;
     ClearPendingError();
     CloseFile(In);
-    EXPECT_EQ(Slurp(Path("in")), Content) << Other;
+    EXPECT_EQ(ReadFileBytes(Path("in")), Content) << Other;
   }
   // Once the input is closed the file may be written again.
   TTextFile Out;
@@ -306,7 +294,7 @@ TEST_F(TextFileTest, CreatingTheFileThatIsOpenForReadingFailsWithSharingViolatio
   CreateForWriting(Out);
   CloseFile(Out);
   EXPECT_EQ(PendingError, 0u);
-  EXPECT_EQ(Slurp(Path("in")), "");
+  EXPECT_EQ(ReadFileBytes(Path("in")), "");
 }
 
 TEST_F(TextFileTest, ADeviceIsOpenedWithoutTruncationAndFailsOnWrite) {

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -110,24 +109,17 @@ TEST_F(WineConsole, RefusalsAreShownAndTouchNothing) {
   }
 }
 
+// Standard error is the console too: the report shows there as at a
+// terminal.
 TEST_F(WineConsole, AFailureReportIsShownOnTheConsole) {
-  const std::regex FirstLine("Exception EInOutError in module numtail\\.exe at [0-9A-F]{8}\\.");
   const std::string Kept = "9 kept\r\n";
   TTempDir D;
   D.Put("output.txt", Kept);
   TTerminal T;
   Start(T, D, kLocales[0]);
   if (!TypeAtPrompt(T, "output.txt\r")) return;
-  WaitForScreen(
-      T, [](const TScreen& S) { return RowText(S, 2) == "I/O error 32."; }, kTimeoutMs);
-  ASSERT_TRUE(WaitForExit(T, kTimeoutMs)) << "the program did not end";
-  TScreen S = Screen(T);
-  EXPECT_EQ(RowText(S, 0), kPromptShown + "output.txt");
-  EXPECT_TRUE(std::regex_match(RowText(S, 1), FirstLine)) << ScreenText(S);
-  EXPECT_EQ(RowText(S, 2), "I/O error 32.");
-  EXPECT_EQ(RowText(S, 3), "");
-  EXPECT_EQ(S.Row, 4);
-  EXPECT_EQ(T.ExitStatus, 1);
+  ExpectReportShown(T, kPromptShown + "output.txt",
+                    FailureReport(kSiteCreateOutput, "I/O error 32"), kTimeoutMs);
   EXPECT_EQ(D.Get("output.txt"), Kept);
 }
 
