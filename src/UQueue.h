@@ -9,10 +9,13 @@
 
 #include "padded_bytes.h"
 
-// Where a word lies in the queue's store of bytes.
+// Where a word lies in the queue's store of bytes, in eight bytes, so that
+// a node is two words of a 64-bit machine: the start in the low 48 bits
+// and the length in the high 16. A word too long for that, or one that
+// starts further out, has its start and length in a table of the store's,
+// and its place holds its row there.
 struct TWordPlace {
-  std::uint32_t Start;
-  std::uint32_t Length;
+  std::uint64_t Packed;
 };
 
 struct TNode;
@@ -22,6 +25,8 @@ struct TNode {
   TWordPlace Data;  // the node's own copy of its word
   PNode Next;       // the following node; nullptr in the last
 };
+// A line of one-digit numbers takes a node for every two bytes.
+static_assert(sizeof(TNode) <= 16);
 
 struct TQueue {
   PNode Head;  // nullptr exactly when the queue is empty

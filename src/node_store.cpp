@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -13,8 +12,20 @@ namespace {
 // a block of this size apart, and only its pages in use count.
 constexpr std::size_t kNodesPerBlock = (std::size_t{1} << 20) / sizeof(TNode);
 
-// The most bytes of words the store keeps, padding included.
-constexpr std::size_t kMaxBytes = UINT32_MAX;
+// How a word's place is packed (TWordPlace): a start of up to kStartBits
+// bits, and a length below kLongWord in the bits above it. Every word in a
+// pass is a number, and one of 64 KiB is rare: the table of the places that
+// do not fit stays small beside the words it tells of.
+constexpr int kStartBits = 48;
+constexpr std::uint64_t kMostPackedStart = (std::uint64_t{1} << kStartBits) - 1;
+// As a packed length: the word's place is in the table, at the row the start
+// bits give.
+constexpr std::uint64_t kLongWord = (std::uint64_t{1} << (64 - kStartBits)) - 1;
+
+struct TLongWordPlace {
+  std::size_t Start;
+  std::size_t Length;
+};
 
 // A buffer handed back to a caller by KeepBytes that is larger than this is
 // released, not kept for the next line: the memory of a long line goes back
@@ -32,15 +43,9 @@ struct TStore {
   // nothing may be allocated before the program has set its answer to
   // memory that runs out.
   TLine Bytes;
+  std::vector<TLongWordPlace> LongWords;  // the places that do not fit a TWordPlace
 };
 TStore Store;
-
-// As an allocation that fails: the new handler, which ends the run with the
-// report, or std::bad_alloc.
-[[noreturn]] void OutOfRoom() {
-  if (std::new_handler Handler = std::get_new_handler()) Handler();
-  throw std::bad_alloc();
-}
 
 // Cuts nodes from that block from now on, made now if need be.
 void UseBlock(std::size_t Block) {
@@ -56,7 +61,6 @@ void UseBlock(std::size_t Block) {
 // Copies Text behind the kept words; gives where the copy starts.
 std::size_t Append(std::string_view Text) {
   const std::size_t Start = Store.Bytes.Size;
-  if (Text.size() > kMaxBytes - kPadding - Start) OutOfRoom();
   AppendToLine(Store.Bytes, Text);
   return Start;
 }
@@ -77,6 +81,7 @@ void ReleaseNode() {
   else
     UseBlock(0);
   ClearLine(Store.Bytes);
+  Store.LongWords.clear();
 }
 
 TPaddedLine KeepBytes(TLine& Text) {
@@ -87,7 +92,6 @@ TPaddedLine KeepBytes(TLine& Text) {
     const TPaddedLine Kept = LineBytes(Store.Bytes);
     return {Kept.Begin + Start, Kept.End};
   }
-  if (Text.Size > kMaxBytes - kPadding) OutOfRoom();
   std::swap(Store.Bytes, Text);
   if (Text.Capacity > kMaxKeptCapacity) Text = TLine{};
   ClearLine(Text);
@@ -100,9 +104,19 @@ TWordPlace KeepWord(std::string_view W) {
   std::size_t Start = reinterpret_cast<std::uintptr_t>(W.data()) -
                       reinterpret_cast<std::uintptr_t>(Store.Bytes.Bytes.get());
   if (Start > End || W.size() > End - Start) Start = Append(W);
-  return {static_cast<std::uint32_t>(Start), static_cast<std::uint32_t>(W.size())};
+  if (Start <= kMostPackedStart && W.size() < kLongWord)
+    return {std::uint64_t{Start} | std::uint64_t{W.size()} << kStartBits};
+  Store.LongWords.push_back({Start, W.size()});
+  return {std::uint64_t{Store.LongWords.size() - 1} | kLongWord << kStartBits};
 }
 
 TPaddedBytes WordBytes(TWordPlace Place) {
-  return {std::string_view(Store.Bytes.Bytes.get() + Place.Start, Place.Length)};
+  std::size_t Start = static_cast<std::size_t>(Place.Packed & kMostPackedStart);
+  std::size_t Length = static_cast<std::size_t>(Place.Packed >> kStartBits);
+  if (Length == kLongWord) {
+    const TLongWordPlace& Long = Store.LongWords[Start];
+    Start = Long.Start;
+    Length = Long.Length;
+  }
+  return {std::string_view(Store.Bytes.Bytes.get() + Start, Length)};
 }

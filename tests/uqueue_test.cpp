@@ -1,6 +1,8 @@
 #include "UQueue.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <deque>
@@ -109,14 +111,15 @@ TEST(Queue, RunningEmptyUsesTheStoreAgainFromItsStart) {
 }
 
 // Words of every size class, enough of them to fill many storage blocks,
-// with words above the block limit among them. Words leave while others
+// with words above the block limit and words too long for a packed place
+// among them. Words leave while others
 // stay queued, down to a single one at first, so storage still in use must
 // not be reused; then the queue runs empty and is filled again from reused
 // storage.
 TEST(Queue, ManyWordsOfAllSizesSurviveRefillsAndReuse) {
   std::vector<std::string> Words;
   for (std::size_t I = 0; I < 20000; ++I) {
-    const std::size_t Size = I % 97 == 96 ? 5000 + I % 7 : I % 41;
+    const std::size_t Size = I % 97 == 96 ? (I % 2 == 0 ? 5000 : 70000) + I % 7 : I % 41;
     Words.push_back(std::string(Size, static_cast<char>('a' + I % 26)));
   }
   for (int Round = 0; Round < 2; ++Round) {
@@ -265,6 +268,68 @@ TEST(Queue, HandedOverBytesAreTheQueuesOwn) {
   AppendToLine(Line, std::string(Size, '#'));
   Enqueue(Q, LineText(Line));
   EXPECT_EQ(Drain(Q), (std::vector<std::string>{"first", "line", std::string(Size, '#')}));
+}
+
+// A line of more than 4 GiB, handed over as it is: words that start or end
+// past the first 2^32 bytes, lying in place or copied behind the line, and
+// words too long for a packed place, come out as they went in, the ones in
+// place from where they lie. The line's buffer is lazily backed
+// (lazy_allocation.cpp) and only the pages that hold the words are written,
+// so the test needs a few pages of memory, not 4 GiB, as mincore shows.
+TEST(Queue, WordsPastFourGiBOfLineKeepTheirPlaces) {
+  constexpr std::size_t kFourGiB = std::size_t{1} << 32;
+  constexpr std::size_t kSize = kFourGiB + (std::size_t{1} << 20);
+  constexpr std::size_t kCapacity = kSize + (std::size_t{1} << 20);  // room for the copies
+  TLine Line{};
+  Line.Bytes.reset(new char[kCapacity + kPadding]);
+  Line.Size = kSize;
+  Line.Capacity = kCapacity;
+  char* const Buffer = Line.Bytes.get();
+  std::memset(Buffer + kSize, ' ', kPadding);
+  struct TPlaced {
+    std::size_t At;
+    std::string Word;
+  };
+  const std::string Long(70000, '9');  // longer than a packed length counts
+  const TPlaced InPlace[] = {
+      {0, "first"},
+      {kFourGiB - 2, "12345"},  // across 2^32
+      {kFourGiB + 1000, "678"},
+      {kFourGiB + 8192, Long},
+      {kSize - 2, "42"},  // the line's last bytes, the padding behind them
+  };
+  for (const TPlaced& P : InPlace) std::memcpy(Buffer + P.At, P.Word.data(), P.Word.size());
+
+  TQueue Q{};
+  InitQueue(Q);
+  const TPaddedLine Kept = TakeOver(Q, Line);
+  ASSERT_EQ(Kept.End - Kept.Begin, static_cast<std::ptrdiff_t>(kSize));
+  for (const TPlaced& P : InPlace) Enqueue(Q, {Kept.Begin + P.At, P.Word.size()});
+  const std::string Copied[] = {"copied", std::string(70001, 'x')};
+  for (const std::string& W : Copied) Enqueue(Q, W);
+
+  for (const TPlaced& P : InPlace) {
+    ASSERT_FALSE(IsEmpty(Q));
+    EXPECT_EQ(HeadWord(Q).Text.data(), Kept.Begin + P.At) << P.At;
+    std::string W;
+    Dequeue(Q, W);
+    EXPECT_EQ(W, P.Word) << P.At;
+  }
+  for (const std::string& Want : Copied) {
+    ASSERT_FALSE(IsEmpty(Q));
+    EXPECT_GE(static_cast<std::size_t>(HeadWord(Q).Text.data() - Kept.Begin), kSize);
+    std::string W;
+    Dequeue(Q, W);
+    EXPECT_EQ(W, Want);
+  }
+  EXPECT_TRUE(IsEmpty(Q));
+
+  const std::size_t Page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> Resident((kCapacity + kPadding + Page - 1) / Page);
+  ASSERT_EQ(mincore(const_cast<char*>(Kept.Begin), kCapacity + kPadding, Resident.data()), 0);
+  std::size_t Pages = 0;
+  for (unsigned char R : Resident) Pages += R & 1;
+  EXPECT_LT(Pages * Page, std::size_t{4} << 20) << "of the line's " << kSize << " bytes";
 }
 
 }  // namespace
