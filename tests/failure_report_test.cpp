@@ -25,7 +25,7 @@ TEST(FailureReport, MessagesFollowTheCodeTable) {
   };
   for (const auto& C : Cases) {
     char Message[kMaxMessage];
-    ErrorMessage(C.Code, Message);
+    FormatErrorMessage(C.Code, Message);
     EXPECT_STREQ(Message, C.Message);
   }
 }

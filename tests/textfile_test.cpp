@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "unit_helpers.h"
+
 namespace {
 
 std::string Slurp(const std::string& Path) {
@@ -39,10 +41,10 @@ class TextFileTest : public ::testing::Test {
     char Template[] = "/tmp/numtail-textfile.XXXXXX";
     ASSERT_NE(mkdtemp(Template), nullptr);
     Dir = Template;
-    ClearPendingError();
+    ForgetPendingError();
   }
   void TearDown() override {
-    ClearPendingError();
+    ForgetPendingError();
     std::string Cmd = "rm -rf '" + Dir + "'";
     EXPECT_EQ(std::system(Cmd.c_str()), 0);
   }
@@ -55,7 +57,7 @@ class TextFileTest : public ::testing::Test {
     TTextFile F;
     SetFileName(F, Path("in").c_str());
     OpenForReading(F);
-    EXPECT_EQ(PendingError, 0u);
+    EXPECT_EQ(PendingError(), 0u);
     std::vector<std::string> Out;
     TLine Line{};
     while (!AtEndOfText(F)) {
@@ -64,7 +66,7 @@ class TextFileTest : public ::testing::Test {
       EXPECT_EQ(std::string(Line.Bytes.get() + Line.Size, kPadding), std::string(kPadding, ' '))
           << "behind line " << Out.size();
     }
-    EXPECT_EQ(PendingError, 0u);
+    EXPECT_EQ(PendingError(), 0u);
     CloseFile(F);
     return Out;
   }
@@ -72,16 +74,17 @@ class TextFileTest : public ::testing::Test {
   std::string Dir;
 };
 
-std::string Repeat(char C, size_t N) { return std::string(N, C); }
+void WriteText(TTextFile& F, std::string_view Text) { Write(F, Text.data(), Text.size()); }
 
-std::string Repeat2(const std::string& Text, size_t N) {
+// N copies of Text, one after another.
+std::string Copies(const std::string& Text, size_t N) {
   std::string Out;
   for (size_t I = 0; I < N; ++I) Out += Text;
   return Out;
 }
 
 TEST_F(TextFileTest, LinesFollowTheLineRules) {
-  const std::string X127 = Repeat('x', 127);
+  const std::string X127 = std::string(127, 'x');
   struct {
     const char* What;
     std::string Bytes;
@@ -110,16 +113,16 @@ TEST_F(TextFileTest, LinesFollowTheLineRules) {
        "cd\ne\n",
        {"ab"}},
       {"26 at a 128-byte boundary inside a line",
-       Repeat('q', 128) + "\x1A"
-                          "r\ns\n",
-       {Repeat('q', 128)}},
+       std::string(128, 'q') + "\x1A"
+                               "r\ns\n",
+       {std::string(128, 'q')}},
       {"other bytes pass",
        std::string("\0\t\x7F\x80\xFF", 5) + "\n",
        {std::string("\0\t\x7F\x80\xFF", 5)}},
-      {"no length limit", Repeat('L', 1000) + "\n", {Repeat('L', 1000)}},
+      {"no length limit", std::string(1000, 'L') + "\n", {std::string(1000, 'L')}},
       // The last read, two bytes, leaves the line ends of the read before in
       // the buffer behind them: they are no longer there to count.
-      {"a short last read after a full one", Repeat2("x\n", 64) + "yy",
+      {"a short last read after a full one", Copies("x\n", 64) + "yy",
        [] {
          std::vector<std::string> L(64, "x");
          L.push_back("yy");
@@ -141,7 +144,7 @@ TEST_F(TextFileTest, ACrAtTheEndOfAShortReadDoesNotEndItsLine) {
     int Fd = open(Path("fifo").c_str(), O_WRONLY | O_CLOEXEC);
     if (Fd < 0) return;
     // Each piece is a read of its own: the reader takes what there is.
-    for (const std::string& Piece : {Repeat2("x\n", 64), std::string("\r"), std::string("b\n")}) {
+    for (const std::string& Piece : {Copies("x\n", 64), std::string("\r"), std::string("b\n")}) {
       if (write(Fd, Piece.data(), Piece.size()) != static_cast<ssize_t>(Piece.size())) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
@@ -151,17 +154,17 @@ TEST_F(TextFileTest, ACrAtTheEndOfAShortReadDoesNotEndItsLine) {
   SetFileName(F, Path("fifo").c_str());
   OpenForReading(F);
   // Without a reader the writer would wait in its open for ever.
-  if (PendingError != 0) close(open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (PendingError() != 0) close(open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   std::vector<std::string> Got;
   TLine Line{};
-  while (PendingError == 0 && !AtEndOfText(F)) {
+  while (PendingError() == 0 && !AtEndOfText(F)) {
     ReadLine(F, Line);
     Got.emplace_back(LineText(Line));
   }
   CloseFile(F);
   Writer.join();
   std::signal(SIGPIPE, OldPipeAction);
-  EXPECT_EQ(PendingError, 0u);
+  EXPECT_EQ(PendingError(), 0u);
   std::vector<std::string> Expected(64, "x");
   Expected.push_back("b");
   EXPECT_EQ(Got, Expected);
@@ -174,14 +177,14 @@ TEST_F(TextFileTest, WritesOnlyWhole128ByteBlocksUntilClose) {
   std::string Expected;
   for (int I = 0; I < 100; ++I) {
     std::string Piece = std::to_string(I * 7919) + " ";
-    Write(F, Piece);
+    WriteText(F, Piece);
     WriteLineEnd(F);
     Expected += Piece + "\r\n";
-    ASSERT_EQ(PendingError, 0u);
+    ASSERT_EQ(PendingError(), 0u);
     ASSERT_EQ(SizeOf(Path("out")), static_cast<long>(Expected.size() / 128 * 128));
   }
   CloseFile(F);
-  EXPECT_EQ(PendingError, 0u);
+  EXPECT_EQ(PendingError(), 0u);
   EXPECT_EQ(Slurp(Path("out")), Expected);
 }
 
@@ -192,7 +195,7 @@ TEST_F(TextFileTest, AWriteRunSendsTheBlocksPlainWritesWould) {
   TTextFile F;
   SetFileName(F, Path("out").c_str());
   CreateForWriting(F);
-  Write(F, "head");
+  WriteText(F, "head");
   std::string Expected = "head";
   TWriteRun Run = BeginWriteRun(F);
   // From 4 bytes in, the first round fills the buffer exactly three times,
@@ -203,17 +206,19 @@ TEST_F(TextFileTest, AWriteRunSendsTheBlocksPlainWritesWould) {
     for (std::size_t Size : Sizes) {
       std::string Bytes(Size, static_cast<char>('a' + Expected.size() % 26));
       Bytes += std::string(kPadding, '#');  // may be read, never written
-      Write(Run, TPaddedBytes{{Bytes.data(), Size}});
+      // It goes to the system when it fills the buffer, and only then.
+      const bool Fills = Size >= 128 - Expected.size() % 128;
+      EXPECT_EQ(AddToWriteRun(Run, TPaddedBytes{{Bytes.data(), Size}}), Fills) << Size;
       Expected.append(Bytes, 0, Size);
-      ASSERT_EQ(PendingError, 0u);
+      ASSERT_EQ(PendingError(), 0u);
       ASSERT_EQ(SizeOf(Path("out")), static_cast<long>(Expected.size() / 128 * 128))
           << "after " << Expected.size() << " bytes";
     }
   }
   EndWriteRun(Run);
-  Write(F, "tail");
+  WriteText(F, "tail");
   CloseFile(F);
-  EXPECT_EQ(PendingError, 0u);
+  EXPECT_EQ(PendingError(), 0u);
   EXPECT_EQ(Slurp(Path("out")), Expected + "tail");
 }
 
@@ -223,31 +228,31 @@ TEST_F(TextFileTest, AWriteRunAfterAFailureWritesNothing) {
   TTextFile F;
   SetFileName(F, Path("out").c_str());
   CreateForWriting(F);
-  Write(F, "kept");
+  WriteText(F, "kept");
   TTextFile Missing;
   SetFileName(Missing, Path("missing").c_str());
   OpenForReading(Missing);
-  ASSERT_EQ(PendingError, 2u);
+  ASSERT_EQ(PendingError(), 2u);
   TWriteRun Run = BeginWriteRun(F);
   const std::string Bytes(300 + kPadding, 'w');
-  for (std::size_t Size : {10, 300}) Write(Run, TPaddedBytes{{Bytes.data(), Size}});
+  for (std::size_t Size : {10, 300}) AddToWriteRun(Run, TPaddedBytes{{Bytes.data(), Size}});
   EndWriteRun(Run);
-  EXPECT_EQ(PendingError, 2u);
-  ClearPendingError();
-  Write(F, "+");
+  EXPECT_EQ(PendingError(), 2u);
+  ForgetPendingError();
+  WriteText(F, "+");
   CloseFile(F);
-  EXPECT_EQ(PendingError, 0u);
+  EXPECT_EQ(PendingError(), 0u);
   EXPECT_EQ(Slurp(Path("out")), "kept+");
 }
 
 TEST_F(TextFileTest, CreateForWritingTruncatesAnExistingFile) {
-  Spill(Path("out"), Repeat('o', 1000));
+  Spill(Path("out"), std::string(1000, 'o'));
   TTextFile F;
   SetFileName(F, Path("out").c_str());
   CreateForWriting(F);
-  Write(F, "new");
+  WriteText(F, "new");
   CloseFile(F);
-  EXPECT_EQ(PendingError, 0u);
+  EXPECT_EQ(PendingError(), 0u);
   EXPECT_EQ(Slurp(Path("out")), "new");
 }
 
@@ -255,28 +260,28 @@ TEST_F(TextFileTest, FailuresLeaveTheSystemCodeAndStopLaterOperations) {
   TTextFile F;
   SetFileName(F, Path("missing").c_str());
   OpenForReading(F);
-  EXPECT_EQ(PendingError, 2u);
-  ClearPendingError();
+  EXPECT_EQ(PendingError(), 2u);
+  ForgetPendingError();
 
   SetFileName(F, Path("no-dir/missing").c_str());
   OpenForReading(F);
-  EXPECT_EQ(PendingError, 2u);
-  ClearPendingError();
+  EXPECT_EQ(PendingError(), 2u);
+  ForgetPendingError();
 
   Spill(Path("plain"), "x");
   SetFileName(F, Path("plain/below").c_str());
   OpenForReading(F);
-  EXPECT_EQ(PendingError, 3u);
-  ClearPendingError();
+  EXPECT_EQ(PendingError(), 3u);
+  ForgetPendingError();
 
   ASSERT_EQ(mkdir(Path("dir").c_str(), 0755), 0);
   SetFileName(F, Path("dir").c_str());
   CreateForWriting(F);
-  EXPECT_EQ(PendingError, 5u);
+  EXPECT_EQ(PendingError(), 5u);
   // A pending failure makes the next operation do nothing.
   SetFileName(F, Path("later").c_str());
   CreateForWriting(F);
-  EXPECT_EQ(PendingError, 5u);
+  EXPECT_EQ(PendingError(), 5u);
   EXPECT_EQ(SizeOf(Path("later")), -1);
 }
 
@@ -292,11 +297,11 @@ TEST_F(TextFileTest, CreatingTheFileThatIsOpenForReadingFailsWithSharingViolatio
     TTextFile In, Out;
     SetFileName(In, Path("in").c_str());
     OpenForReading(In);
-    ASSERT_EQ(PendingError, 0u);
+    ASSERT_EQ(PendingError(), 0u);
     SetFileName(Out, Path(Other).c_str());
     CreateForWriting(Out);
-    EXPECT_EQ(PendingError, 32u) << Other;
-    ClearPendingError();
+    EXPECT_EQ(PendingError(), 32u) << Other;
+    ForgetPendingError();
     CloseFile(In);
     EXPECT_EQ(Slurp(Path("in")), Content) << Other;
   }
@@ -305,7 +310,7 @@ TEST_F(TextFileTest, CreatingTheFileThatIsOpenForReadingFailsWithSharingViolatio
   SetFileName(Out, Path("soft").c_str());
   CreateForWriting(Out);
   CloseFile(Out);
-  EXPECT_EQ(PendingError, 0u);
+  EXPECT_EQ(PendingError(), 0u);
   EXPECT_EQ(Slurp(Path("in")), "");
 }
 
@@ -313,11 +318,11 @@ TEST_F(TextFileTest, ADeviceIsOpenedWithoutTruncationAndFailsOnWrite) {
   TTextFile F;
   SetFileName(F, "/dev/full");
   CreateForWriting(F);
-  ASSERT_EQ(PendingError, 0u);
-  Write(F, Repeat('f', 127));
-  EXPECT_EQ(PendingError, 0u) << "nothing goes out before the buffer is full";
-  Write(F, "g");
-  EXPECT_EQ(PendingError, 112u);
+  ASSERT_EQ(PendingError(), 0u);
+  WriteText(F, std::string(127, 'f'));
+  EXPECT_EQ(PendingError(), 0u) << "nothing goes out before the buffer is full";
+  WriteText(F, "g");
+  EXPECT_EQ(PendingError(), 112u);
 }
 
 }  // namespace

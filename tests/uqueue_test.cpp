@@ -10,15 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "unit_helpers.h"
 
-// A line as the line reader leaves it.
-TLine LineOf(std::string_view Text) {
-  TLine Line{};
-  ClearLine(Line);
-  AppendToLine(Line, Text);
-  return Line;
-}
+namespace {
 
 std::string_view Between(const char* Begin, const char* End) {
   return {Begin, static_cast<std::size_t>(End - Begin)};
@@ -153,7 +147,7 @@ TEST(Queue, WordsOverManyNodeBlocksKeepTheirOrder) {
     TQueue Q{};
     InitQueue(Q);
     TLine Copy = LineOf(Line);
-    const char* Kept = TakeOver(Q, Copy).Begin;
+    const char* Kept = HandLineToQueue(Copy).Begin;
     for (const std::string& W : Words) {
       Enqueue(Q, {Kept, W.size()});
       Kept += W.size() + 1;
@@ -174,52 +168,60 @@ TEST(Queue, WordsOverManyNodeBlocksKeepTheirOrder) {
 // The steps that work on the head node in place against a model queue of
 // strings: HeadWord is the word Dequeue would give and DropHead releases it,
 // also when the head word is queued again from where it lies, on a queue of
-// one word too (head and tail the same node). Words copied and words in
-// lines handed over by TakeOver, over many node blocks and refills; the
-// bytes behind every head word may be read as its padding promises.
+// one word too (head and tail the same node). Each round hands the store a
+// line with the queue empty, as the pass does, queues the line's words from
+// where they lie and copied words among them, over node blocks and rewinds;
+// the bytes behind every head word may be read as its padding promises.
 TEST(Queue, WorkingOnTheHeadInPlaceMatchesDequeueAndEnqueue) {
   std::mt19937 Rng(11);
   std::deque<std::string> Model;
   TQueue Q{};
-  InitQueue(Q);
   char Padding[kPadding];
-  for (int Step = 0; Step < 200000; ++Step) {
-    const unsigned Pick = Rng() % 10;
-    if (Model.empty() || Pick < 4) {
-      const std::size_t Size = Rng() % 50 == 0 ? 4000 + Rng() % 2000 : Rng() % 20;
-      std::string W(Size, static_cast<char>('a' + Step % 26));
-      if (Pick % 2 == 0) {
+  const auto Word = [&Rng](int Step) {
+    const unsigned Kind = Rng() % 500;
+    const std::size_t Size = Kind == 0 ? 70000 : Kind < 10 ? 4000 + Rng() % 2000 : Rng() % 20;
+    return std::string(Size, static_cast<char>('a' + Step % 26));
+  };
+  for (int Round = 0; Round < 300; ++Round) {
+    InitQueue(Q);
+    std::string Text;
+    std::vector<std::pair<std::size_t, std::size_t>> Places;
+    const int Words = Round % 100 == 99 ? 70000 : static_cast<int>(Rng() % 200);
+    for (int I = 0; I < Words; ++I) {
+      const std::string W = Word(I);
+      Places.emplace_back(Text.size(), W.size());
+      Text += W + " ";
+    }
+    TLine Line = LineOf(Text);
+    const TPaddedLine Kept = HandLineToQueue(Line);
+    EXPECT_EQ(Line.Size, 0u);
+    ASSERT_EQ(Between(Kept.Begin, Kept.End), Text);
+    EXPECT_EQ(std::string(Kept.End, kPadding), std::string(kPadding, ' '));
+    for (const auto& [At, Size] : Places) {
+      Enqueue(Q, {Kept.Begin + At, Size});
+      Model.push_back(Text.substr(At, Size));
+    }
+    for (int Step = 0; !Model.empty(); ++Step) {
+      const unsigned Pick = Rng() % 10;
+      if (Pick < 2) {
+        const std::string W = Word(Step);
         Enqueue(Q, W);
         Model.push_back(W);
-      } else {
-        // A line of two words, the second of them queued from where it lies.
-        TLine Line = LineOf("x" + W);
-        const TPaddedLine Kept = TakeOver(Q, Line);
-        EXPECT_EQ(Line.Size, 0u);
-        EXPECT_EQ(Between(Kept.Begin, Kept.End), "x" + W);
-        EXPECT_EQ(std::string(Kept.End, kPadding), std::string(kPadding, ' '));
-        Enqueue(Q, Between(Kept.Begin, Kept.Begin + 1));
-        Enqueue(Q, Between(Kept.Begin + 1, Kept.End));
-        Model.push_back("x");
-        Model.push_back(W);
+        continue;
       }
-      continue;
+      ASSERT_FALSE(IsEmpty(Q));
+      const TPaddedBytes Head = HeadWord(Q);
+      ASSERT_EQ(Head.Text, Model.front()) << "round " << Round << " step " << Step;
+      std::memcpy(Padding, Head.Text.data() + Head.Text.size(), kPadding);
+      if (Pick < 5) {
+        Enqueue(Q, Head.Text);
+        Model.push_back(Model.front());
+      }
+      DropHead(Q);
+      Model.pop_front();
+      ASSERT_EQ(IsEmpty(Q), Model.empty());
     }
-    ASSERT_FALSE(IsEmpty(Q));
-    const TPaddedBytes Head = HeadWord(Q);
-    ASSERT_EQ(Head.Text, Model.front()) << "step " << Step;
-    std::memcpy(Padding, Head.Text.data() + Head.Text.size(), kPadding);
-    if (Pick < 7) {
-      Enqueue(Q, Head.Text);
-      Model.push_back(Model.front());
-    }
-    DropHead(Q);
-    Model.pop_front();
-    ASSERT_EQ(IsEmpty(Q), Model.empty());
-    if (Model.empty()) InitQueue(Q);
   }
-  std::vector<std::string> Rest(Model.begin(), Model.end());
-  EXPECT_EQ(Drain(Q), Rest);
 }
 
 // The first word ever queued, an empty one that views no bytes at all, still
@@ -246,10 +248,10 @@ TEST(Queue, ALongLinesBufferIsNotKeptForTheLinesAfterIt) {
   TQueue Q{};
   InitQueue(Q);
   TLine Line = LineOf(std::string(200000, 'x'));
-  TakeOver(Q, Line);
+  HandLineToQueue(Line);
   ClearLine(Line);
   AppendToLine(Line, "short");
-  TakeOver(Q, Line);
+  HandLineToQueue(Line);
   EXPECT_EQ(Line.Size, 0u);
   EXPECT_LE(Line.Capacity, 64u * 1024);
 }
@@ -260,7 +262,7 @@ TEST(Queue, HandedOverBytesAreTheQueuesOwn) {
   TQueue Q{};
   InitQueue(Q);
   TLine Line = LineOf("first line of words, long enough for the heap");
-  const TPaddedLine Kept = TakeOver(Q, Line);
+  const TPaddedLine Kept = HandLineToQueue(Line);
   const std::size_t Size = static_cast<std::size_t>(Kept.End - Kept.Begin);
   Enqueue(Q, Between(Kept.Begin, Kept.Begin + 5));
   Enqueue(Q, Between(Kept.Begin + 6, Kept.Begin + 10));
@@ -302,7 +304,7 @@ TEST(Queue, WordsPastFourGiBOfLineKeepTheirPlaces) {
 
   TQueue Q{};
   InitQueue(Q);
-  const TPaddedLine Kept = TakeOver(Q, Line);
+  const TPaddedLine Kept = HandLineToQueue(Line);
   ASSERT_EQ(Kept.End - Kept.Begin, static_cast<std::ptrdiff_t>(kSize));
   for (const TPlaced& P : InPlace) Enqueue(Q, {Kept.Begin + P.At, P.Word.size()});
   const std::string Copied[] = {"copied", std::string(70001, 'x')};

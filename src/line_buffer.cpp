@@ -1,4 +1,6 @@
-#include "padded_bytes.h"
+// The line buffer's growth: its first buffer and the larger ones a long line
+// needs.
+#include "line_buffer.h"
 
 #include <algorithm>
 #include <cstdint>
