@@ -19,8 +19,8 @@ struct TKind {
 
 // Each search against every byte of its kind and the bytes around them
 // that are not, at every place of a search of up to three groups of eight,
-// with nothing of the kind before it; and a byte of the kind right behind
-// the end, in the padding, which does not count.
+// with nothing of the kind before it; and bytes of the kind behind the end,
+// in the padding, right behind it or a few bytes on, which do not count.
 TEST(ByteScan, FindsTheFirstByteOfItsKindAndNothingPastTheEnd) {
   const TKind Kinds[] = {
       {"line rule", FindLineRuleByte, std::string("\n\r\x1A"),
@@ -32,12 +32,16 @@ TEST(ByteScan, FindsTheFirstByteOfItsKindAndNothingPastTheEnd) {
     for (char Miss : K.Misses) {
       for (char Hit : K.Hits) {
         for (std::size_t Length = 0; Length <= 24; ++Length) {
-          // Bytes of the kind in the padding behind the end, past it too.
           std::string Bytes(Length, Miss);
           Bytes += std::string(kPadding, Hit);
           const char* Begin = Bytes.data();
           const char* End = Begin + Length;
           EXPECT_EQ(K.Find(Begin, End), End) << K.Name << " " << Length;
+          std::string Later = Bytes;
+          Later.replace(Length, 3, 3, Miss);
+          EXPECT_EQ(K.Find(Later.data(), Later.data() + Length) - Later.data(),
+                    static_cast<std::ptrdiff_t>(Length))
+              << K.Name << " " << Length << ", the padding's fourth byte of the kind";
           for (std::size_t At = 0; At < Length; ++At) {
             std::string With = Bytes;
             With[At] = Hit;

@@ -222,8 +222,25 @@ TEST_F(TextFileTest, AWriteRunSendsTheBlocksPlainWritesWould) {
   EXPECT_EQ(Slurp(Path("out")), Expected + "tail");
 }
 
-// After a failure a write run writes nothing, as every operation then, and
-// leaves the file's place as it was for what may come once it is forgotten.
+// A line end goes out with the block it fills, at once, like any other
+// write: from every place near the buffer's end, across it too.
+TEST_F(TextFileTest, ALineEndThatFillsTheBufferSendsItAtOnce) {
+  for (std::size_t Before : {124, 125, 126, 127, 128}) {
+    TTextFile F;
+    SetFileName(F, Path("out").c_str());
+    CreateForWriting(F);
+    WriteText(F, std::string(Before, 'e'));
+    WriteLineEnd(F);
+    EXPECT_EQ(SizeOf(Path("out")), (Before + 2) / 128 * 128L) << Before;
+    CloseFile(F);
+    EXPECT_EQ(Slurp(Path("out")), std::string(Before, 'e') + "\r\n");
+  }
+  EXPECT_EQ(PendingError(), 0u);
+}
+
+// After a failure a write run, and a line end, write nothing, as every
+// operation then, and leave the file's place as it was for what may come
+// once it is forgotten.
 TEST_F(TextFileTest, AWriteRunAfterAFailureWritesNothing) {
   TTextFile F;
   SetFileName(F, Path("out").c_str());
@@ -237,6 +254,7 @@ TEST_F(TextFileTest, AWriteRunAfterAFailureWritesNothing) {
   const std::string Bytes(300 + kPadding, 'w');
   for (std::size_t Size : {10, 300}) AddToWriteRun(Run, TPaddedBytes{{Bytes.data(), Size}});
   EndWriteRun(Run);
+  WriteLineEnd(F);
   EXPECT_EQ(PendingError(), 2u);
   ForgetPendingError();
   WriteText(F, "+");
