@@ -1,3 +1,4 @@
+// The searches for the first byte of a kind, eight bytes at a time.
 #include "byte_scan.h"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// Unit tests of the searches for the first byte of a kind.
 #include "byte_scan.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Unit tests of the failure report: its message table and its form.
 #include "failure_report.h"
 
 #include <gtest/gtest.h>

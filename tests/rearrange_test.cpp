@@ -1,3 +1,5 @@
+// Unit tests of the line rearrangement: the word split, the number test and
+// the words RearrangeLine writes for a line.
 #include "rearrange.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Unit tests of the text files: the line rules of the reads, the 128-byte
+// blocks of the writes, the write run and the pending failure code.
 #include "textfile.h"
 
 #include <fcntl.h>

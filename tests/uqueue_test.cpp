@@ -1,3 +1,5 @@
+// Unit tests of the word queue and its store: the order of words, copies
+// and words in place, the store's reuse, long lines and long words.
 #include "UQueue.h"
 
 #include <gtest/gtest.h>
