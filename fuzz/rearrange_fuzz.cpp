@@ -1,12 +1,14 @@
 // Fuzz target for the line rearrangement: the input is one line. The words
-// ExtractWord cuts, the number test and the bytes RearrangeLine writes are
-// checked against a model of the rules written apart from the code.
+// ExtractWord cuts, its number test, IsNumber and the bytes RearrangeLine
+// writes are checked against a model of the rules written apart from the
+// code.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "../tests/unit_helpers.h"
 #include "UQueue.h"
 #include "fake_os.h"
 #include "rearrange.h"
@@ -48,14 +50,12 @@ std::string Join(const std::vector<std::string>& Words) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   ResetFakeOs();
-  ClearPendingError();
+  ForgetPendingError();
   std::string Line(reinterpret_cast<const char*>(Data), Size);
   const std::vector<std::string> Words = ModelWords(Line);
 
   // The line as the line reader leaves it, its padding behind it.
-  TLine Padded{};
-  ClearLine(Padded);
-  AppendToLine(Padded, Line);
+  TLine Padded = LineOf(Line);
   std::vector<std::string> Cut;
   TPaddedLine Rest = LineBytes(Padded);
   TPaddedBytes W{"stale"};
@@ -69,12 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (W.Text.end()[0] != ' ') FuzzFail("the byte behind a word", "a space", Word);
     if (Number != ModelIsNumber(Word))
       FuzzFail("ExtractWord's number test", ModelIsNumber(Word) ? "number" : "not a number", Word);
+    if (IsNumber(W) != ModelIsNumber(Word))
+      FuzzFail("IsNumber on a word where it lies", ModelIsNumber(Word) ? "number" : "not a number",
+               Word);
     Cut.push_back(Word);
   }
   if (Cut != Words) FuzzFail("words cut from the line", Join(Words), Join(Cut));
-  for (const std::string& Word : Words)
-    if (IsNumber(Word) != ModelIsNumber(Word))
-      FuzzFail("IsNumber", ModelIsNumber(Word) ? "number" : "not a number", Word);
+  for (const std::string& Word : Words) {
+    const TLine Alone = LineOf(Word);
+    if (IsNumber(TPaddedBytes{LineText(Alone)}) != ModelIsNumber(Word))
+      FuzzFail("IsNumber on a word alone", ModelIsNumber(Word) ? "number" : "not a number", Word);
+  }
 
   std::string Expected;
   for (const std::string& Word : Words)
@@ -90,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   RearrangeLine(Padded, Q, Out);
   if (!IsEmpty(Q)) FuzzFail("queue after the line", "empty", "not empty");
   CloseFile(Out);
-  if (PendingError != 0) FuzzFail("failure code", "0", std::to_string(PendingError));
+  if (PendingError() != 0) FuzzFail("failure code", "0", std::to_string(PendingError()));
   if (FakeOs.Output != Expected) FuzzFail("bytes written for the line", Expected, FakeOs.Output);
   return 0;
 }

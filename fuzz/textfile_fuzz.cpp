@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/unit_helpers.h"
 #include "fake_os.h"
 #include "textfile.h"
 
@@ -81,9 +82,9 @@ void CheckReader(const std::string& Data, bool FailAtEnd) {
   // Byte 26 ends the reading before the end of the data is ever asked for.
   bool Has26 = Data.find('\x1a') != std::string::npos;
   os::TError Want = FailAtEnd && !Has26 ? kReadError : 0;
-  if (PendingError != Want)
-    FuzzFail("failure code after reading", Count(Want), Count(PendingError));
-  ClearPendingError();
+  if (PendingError() != Want)
+    FuzzFail("failure code after reading", Count(Want), Count(PendingError()));
+  ForgetPendingError();
   CloseFile(F);
 }
 
@@ -118,7 +119,7 @@ void CheckWriter(const std::vector<std::string>& Lines, const std::vector<std::u
                Count(FakeOs.WriteSizes.size()));
   }
   CloseFile(F);
-  if (PendingError != 0) FuzzFail("failure code after writing", "0", Count(PendingError));
+  if (PendingError() != 0) FuzzFail("failure code after writing", "0", Count(PendingError()));
   if (FakeOs.OutputCloses != 1) FuzzFail("closes of the output", "1", Count(FakeOs.OutputCloses));
   std::size_t Blocks = (Expected.size() + 127) / 128;
   if (FakeOs.WriteSizes.size() != Blocks)
@@ -134,7 +135,7 @@ void CheckWriter(const std::vector<std::string>& Lines, const std::vector<std::u
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   if (Size == 0) return 0;
   ResetFakeOs();
-  ClearPendingError();
+  ForgetPendingError();
   std::size_t K = Data[0] & 0x0f;
   bool FailAtEnd = (Data[0] & 0x10) != 0;
   if (Size < 1 + K) return 0;

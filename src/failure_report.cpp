@@ -1,9 +1,30 @@
+// Forming the failure report and ending the run with it.
 #include "failure_report.h"
 
 #include <cstdio>
 #include <cstring>
 
-void ErrorMessage(os::TError Code, char (&Message)[kMaxMessage]) {
+namespace {
+
+// The messages of the codes the report names in words; every other code is
+// "I/O error" and its number.
+struct TErrorMessage {
+  os::TError Code;
+  const char* Text;
+};
+constexpr TErrorMessage kErrorMessages[] = {
+    {2, "File not found"},
+    {3, "Invalid filename"},
+    {4, "Too many open files"},
+    {5, "File access denied"},
+    {100, "Read beyond end of file"},
+    {os::kShortWrite, "Disk full"},
+    {106, "Invalid numeric input"},
+};
+
+}  // namespace
+
+void FormatErrorMessage(os::TError Code, char (&Message)[kMaxMessage]) {
   for (const TErrorMessage& Row : kErrorMessages) {
     if (Row.Code == Code) {
       std::snprintf(Message, sizeof Message, "%s", Row.Text);
@@ -40,6 +61,6 @@ void FailRun(const char* ClassName, const char* Message, std::uint32_t Site) {
 
 void FailWithPendingError(std::uint32_t Site) {
   char Message[kMaxMessage];
-  ErrorMessage(PendingError, Message);
+  FormatErrorMessage(PendingError(), Message);
   FailRun("EInOutError", Message, Site);
 }

@@ -1,7 +1,9 @@
 // The failure report: the first failed file or console operation, or memory
 // that has run out, ends the run with a report on standard error and status
-// 1. The driver tests the pending failure code after every statement
-// (CheckPendingError), at a site of failure_sites.h.
+// 1. The pending failure code of the text files is tested after every
+// statement that can fail (CheckPendingError), at a site of failure_sites.h:
+// by the driver, and by the line rearrangement after a write that went to
+// the system.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +16,12 @@
 // class and message at Site, and ends the process with status 1. The text
 // files are neither written out nor closed.
 [[noreturn]] void FailRun(const char* ClassName, const char* Message, std::uint32_t Site);
+// Ends the run so, at Site, for the pending failure code of the text files.
 [[noreturn]] void FailWithPendingError(std::uint32_t Site);
+// Said inline, since it follows nearly every statement and nearly always
+// finds nothing pending.
 inline void CheckPendingError(std::uint32_t Site) {
-  if (PendingError != 0) FailWithPendingError(Site);
+  if (PendingError() != 0) FailWithPendingError(Site);
 }
 
 // The report is formed without allocating, since it also tells of memory
@@ -24,24 +29,9 @@ inline void CheckPendingError(std::uint32_t Site) {
 constexpr std::size_t kMaxReport = 1024;
 constexpr std::size_t kMaxMessage = 64;
 
-// The messages of the codes the report names in words; every other code is
-// "I/O error" and its number.
-struct TErrorMessage {
-  os::TError Code;
-  const char* Text;
-};
-inline constexpr TErrorMessage kErrorMessages[] = {
-    {2, "File not found"},
-    {3, "Invalid filename"},
-    {4, "Too many open files"},
-    {5, "File access denied"},
-    {100, "Read beyond end of file"},
-    {os::kShortWrite, "Disk full"},
-    {106, "Invalid numeric input"},
-};
-
-// The message the report gives for an error code, without the full stop.
-void ErrorMessage(os::TError Code, char (&Message)[kMaxMessage]);
+// Formats the message the report gives for an error code, without the full
+// stop.
+void FormatErrorMessage(os::TError Code, char (&Message)[kMaxMessage]);
 // Forms the report as written to standard error, before its closing empty
 // line, and returns its length.
 std::size_t FormatReport(const char* ClassName, const char* ModuleName, std::uint32_t Site,

@@ -8,6 +8,7 @@
 #include "UQueue.h"
 #include "failure_report.h"
 #include "failure_sites.h"
+#include "line_buffer.h"
 #include "os.h"
 #include "rearrange.h"
 #include "textfile.h"

@@ -3,10 +3,9 @@
 // keeping their order.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "UQueue.h"
+#include "line_buffer.h"
+#include "padded_bytes.h"
 #include "textfile.h"
 
 // Cuts the next word off the front of Line into W, which views it inside
@@ -17,10 +16,10 @@
 bool ExtractWord(TPaddedLine& Line, TPaddedBytes& W);
 
 // True when every byte of W is a decimal digit; the empty word is a number.
-bool IsNumber(std::string_view W);
+bool IsNumber(TPaddedBytes W);
 
 // Writes the words of Line to Out, each followed by one space: the
 // non-numbers in their order, then the numbers in theirs. Q must be empty;
 // it is empty again on return. The split consumes Line: its bytes are handed
-// over to the queue, and it is left empty.
+// to the queue, and it is left empty.
 void RearrangeLine(TLine& Line, TQueue& Q, TTextFile& Out);

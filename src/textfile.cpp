@@ -1,18 +1,21 @@
+// The text files: their buffers, the line rules of the reads, the 128-byte
+// blocks of the writes, and the pending failure code.
 #include "textfile.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-os::TError PendingError = 0;
+#include "byte_scan.h"
 
-void ClearPendingError() { PendingError = 0; }
+// Set here only, by RecordFailure; read through PendingError(). Not static,
+// so that the unit tests can forget a failure and go on (they name it
+// themselves).
+os::TError PendingErrorCode = 0;
+
+os::TError PendingError() { return PendingErrorCode; }
 
 namespace {
-
-constexpr char kLineFeed = 10;
-constexpr char kCarriageReturn = 13;
-constexpr char kEndOfText = 26;
 
 TTextFile StdIn;
 TTextFile StdOut;
@@ -29,35 +32,8 @@ void OpenStandard(TTextFile& F, os::TStdStream Stream, TFileMode Mode) {
 // Keeps Code as the pending failure code when it is one; true then.
 bool RecordFailure(os::TError Code) {
   if (Code == 0) return false;
-  PendingError = Code;
+  PendingErrorCode = Code;
   return true;
-}
-
-// Where the first byte below 32 at or after From is; a place at or past End
-// when there is none before End. The bytes with a meaning of their own, LF,
-// CR and byte 26, are all below 32, and a line seldom holds another, so the
-// bytes are looked at eight at a time: a line is a few dozen bytes, too
-// short for a call to pay for itself. The loads may reach seven bytes past
-// End, into the buffer's padding, where a mark does not count.
-std::uint32_t FindControlByte(const TTextFile& F, std::uint32_t From) {
-  for (std::uint32_t At = From; At < F.End; At += 8) {
-    const std::uint64_t Bytes = EightBytesAt(F.Buffer + At);
-    // A byte below 32 borrows in the subtraction, one of 128 or more is
-    // masked off by ~Bytes; a borrow runs on only from a byte below 32, so
-    // the lowest mark is exact.
-    const std::uint64_t Marks = (Bytes - kEachByte * 32) & ~Bytes & kHighBits;
-    if (Marks != 0) return static_cast<std::uint32_t>(FirstMarked(F.Buffer + At, Marks) - F.Buffer);
-  }
-  return F.End;
-}
-
-// Where the first LF, CR or byte 26 at or after From is, or End.
-std::uint32_t FindLineRuleByte(const TTextFile& F, std::uint32_t From) {
-  for (std::uint32_t At = FindControlByte(F, From); At < F.End; At = FindControlByte(F, At + 1)) {
-    const char Byte = F.Buffer[At];
-    if (Byte == kLineFeed || Byte == kCarriageReturn || Byte == kEndOfText) return At;
-  }
-  return F.End;
 }
 
 // Reads the next bytes into the buffer, whose bytes are all read, unless
@@ -75,12 +51,14 @@ bool RefillBuffer(TTextFile& F) {
   return true;
 }
 
-// Makes sure the buffer holds an unread byte, unless the data has ended.
-// Most calls find one; they are a test and no call, since the read that
-// refills is a call with the stack protector's check.
-bool HasUnreadByte(TTextFile& F) { return F.Pos < F.End || RefillBuffer(F); }
+// Makes sure the buffer holds an unread byte, reading the next bytes when
+// all are read; false when the data has ended. Most calls find one; they
+// are a test and no call, since the read that refills is a call with the
+// stack protector's check.
+bool EnsureUnreadByte(TTextFile& F) { return F.Pos < F.End || RefillBuffer(F); }
 
-void WriteBuffer(TTextFile& F) {
+// Sends the bytes in the buffer to the system.
+void SendBuffer(TTextFile& F) {
   std::uint32_t Size = F.Pos;
   F.Pos = 0;
   RecordFailure(os::Write(F.Handle, F.Buffer, Size));
@@ -107,7 +85,7 @@ void SetFileName(TTextFile& F, const char* Name) {
 }
 
 void OpenForReading(TTextFile& F) {
-  if (PendingError != 0) return;
+  if (PendingErrorCode != 0) return;
   bool ThroughStandardInput = false;
   if (RecordFailure(os::OpenForReading(F.Name, F.Handle, ThroughStandardInput))) return;
   F.Mode = TFileMode::Reading;
@@ -118,7 +96,7 @@ void OpenForReading(TTextFile& F) {
 }
 
 void CreateForWriting(TTextFile& F) {
-  if (PendingError != 0) return;
+  if (PendingErrorCode != 0) return;
   if (RecordFailure(os::CreateForWriting(F.Name, F.Handle))) return;
   F.Mode = TFileMode::Writing;
   F.Pos = 0;
@@ -126,9 +104,9 @@ void CreateForWriting(TTextFile& F) {
 }
 
 void CloseFile(TTextFile& F) {
-  if (PendingError != 0 || F.Mode == TFileMode::Closed) return;
+  if (PendingErrorCode != 0 || F.Mode == TFileMode::Closed) return;
   if (F.Mode == TFileMode::Writing) Flush(F);
-  if (PendingError != 0) return;
+  if (PendingErrorCode != 0) return;
   F.Mode = TFileMode::Closed;
   RecordFailure(os::Close(F.Handle));
 }
@@ -146,18 +124,19 @@ TTextFile& StandardOutput() {
 }
 
 bool AtEndOfText(TTextFile& F) {
-  if (PendingError != 0) return true;
-  if (!HasUnreadByte(F)) return true;
+  if (PendingErrorCode != 0) return true;
+  if (!EnsureUnreadByte(F)) return true;
   return F.Buffer[F.Pos] == kEndOfText;
 }
 
 void ReadLine(TTextFile& F, TLine& Line) {
   ClearLine(Line);
-  if (PendingError != 0) return;
-  while (HasUnreadByte(F)) {
+  if (PendingErrorCode != 0) return;
+  while (EnsureUnreadByte(F)) {
     // Copy the run up to the next byte with a meaning of its own.
-    const std::uint32_t Stop = FindLineRuleByte(F, F.Pos);
-    AppendToLine(Line, TPaddedBytes{{F.Buffer + F.Pos, Stop - F.Pos}});
+    const std::uint32_t Stop =
+        static_cast<std::uint32_t>(FindLineRuleByte(F.Buffer + F.Pos, F.Buffer + F.End) - F.Buffer);
+    AppendPaddedToLine(Line, TPaddedBytes{{F.Buffer + F.Pos, Stop - F.Pos}});
     F.Pos = Stop;
     if (Stop == F.End) continue;
     const char Byte = F.Buffer[Stop];
@@ -174,31 +153,48 @@ void ReadLine(TTextFile& F, TLine& Line) {
   }
 }
 
-void WriteBlockByBlock(TTextFile& F, const char* Data, std::size_t Size) {
-  while (Size > 0 && PendingError == 0) {
+void Write(TTextFile& F, const char* Data, std::size_t Size) {
+  while (Size > 0 && PendingErrorCode == 0) {
     std::size_t Room = kTextBufferSize - F.Pos;
     std::size_t N = Size < Room ? Size : Room;
     std::memcpy(F.Buffer + F.Pos, Data, N);
     F.Pos += static_cast<std::uint32_t>(N);
     Data += N;
     Size -= N;
-    if (F.Pos == kTextBufferSize) WriteBuffer(F);
+    if (F.Pos == kTextBufferSize) SendBuffer(F);
   }
 }
 
 TWriteRun BeginWriteRun(TTextFile& F) { return {F, F.Buffer + F.Pos}; }
 
-void WriteThroughFile(TWriteRun& Run, TPaddedBytes Bytes) {
+bool AddToWriteRun(TWriteRun& Run, TPaddedBytes Bytes) {
+  const std::size_t Size = Bytes.Text.size();
+  if (Size < static_cast<std::size_t>(Run.File.Buffer + kTextBufferSize - Run.To)) {
+    CopyPadded(Run.To, Bytes);
+    Run.To += Size;
+    return false;
+  }
+  // The bytes fill the buffer: they go through the file, from the place the
+  // run has reached.
   EndWriteRun(Run);
-  WriteBlockByBlock(Run.File, Bytes.Text.data(), Bytes.Text.size());
+  Write(Run.File, Bytes.Text.data(), Bytes.Text.size());
   Run.To = Run.File.Buffer + Run.File.Pos;
+  return true;
 }
 
 void EndWriteRun(TWriteRun& Run) {
-  if (PendingError == 0) Run.File.Pos = static_cast<std::uint32_t>(Run.To - Run.File.Buffer);
+  if (PendingErrorCode == 0) Run.File.Pos = static_cast<std::uint32_t>(Run.To - Run.File.Buffer);
 }
 
 void WriteLineEnd(TTextFile& F) {
+  // It ends every line, and nearly always leaves the buffer short of full:
+  // two stores then.
+  if (F.Pos + 2 < kTextBufferSize && PendingErrorCode == 0) {
+    F.Buffer[F.Pos] = kCarriageReturn;
+    F.Buffer[F.Pos + 1] = kLineFeed;
+    F.Pos += 2;
+    return;
+  }
   static const char kLineEnd[2] = {kCarriageReturn, kLineFeed};
   Write(F, kLineEnd, sizeof kLineEnd);
 }
@@ -208,8 +204,8 @@ void FlushIfCharDevice(TTextFile& F) {
 }
 
 void Flush(TTextFile& F) {
-  if (PendingError != 0 || F.Mode != TFileMode::Writing || F.Pos == 0) return;
-  WriteBuffer(F);
+  if (PendingErrorCode != 0 || F.Mode != TFileMode::Writing || F.Pos == 0) return;
+  SendBuffer(F);
 }
 
 void WriteOutStandardOutput() {

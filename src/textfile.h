@@ -14,16 +14,15 @@
 // write statement (FlushIfCharDevice), so the prompt is on screen before the
 // reply.
 //
-// Failures: an operation that fails leaves its error code in PendingError,
-// and further operations do nothing: the first failure is the one the
-// driver's test after the statement (failure_report.h) reports.
+// Failures: an operation that fails leaves its error code pending, and
+// further operations do nothing: the first failure is the one the test
+// after the statement (CheckPendingError) reports.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <string>
 
+#include "line_buffer.h"
 #include "os.h"
 #include "padded_bytes.h"
 
@@ -47,10 +46,8 @@ struct TTextFile {
 };
 
 // The pending failure code: the code of the first operation that failed, 0
-// when none has. Only the text files set it.
-extern os::TError PendingError;
-// Forgets a failure, for the tests of the text files, which go on after one.
-void ClearPendingError();
+// when none has.
+os::TError PendingError();
 
 // Binds F to Name, which must be at most kMaxFileName bytes.
 void SetFileName(TTextFile& F, const char* Name);
@@ -70,20 +67,9 @@ bool AtEndOfText(TTextFile& F);
 // Reads the next line into Line (empty at the end) and skips its line end.
 void ReadLine(TTextFile& F, TLine& Line);
 
-// Writes Data through the buffer, sending each full 128-byte block to the
-// system: the writes that fill the buffer; Write below takes the rest.
-void WriteBlockByBlock(TTextFile& F, const char* Data, std::size_t Size);
-// Most writes are of a few bytes and leave the buffer short of full: those
-// are a copy and nothing else.
-inline void Write(TTextFile& F, const char* Data, std::size_t Size) {
-  if (Size < kTextBufferSize - F.Pos && PendingError == 0) {
-    std::memcpy(F.Buffer + F.Pos, Data, Size);
-    F.Pos += static_cast<std::uint32_t>(Size);
-  } else {
-    WriteBlockByBlock(F, Data, Size);
-  }
-}
-inline void Write(TTextFile& F, const std::string& Text) { Write(F, Text.data(), Text.size()); }
+// Writes Data through the buffer: each time the buffer is full, its 128
+// bytes go to the system.
+void Write(TTextFile& F, const char* Data, std::size_t Size);
 
 // A run of writes to F with nothing else done to F until EndWriteRun, as
 // the words of a line are. The run keeps the place in the buffer itself, so
@@ -95,18 +81,9 @@ struct TWriteRun {
   char* To;  // where the next byte goes: F.Pos of the run
 };
 TWriteRun BeginWriteRun(TTextFile& F);
-void WriteThroughFile(TWriteRun& Run, TPaddedBytes Bytes);
-// Gives true when the write went through F, which may have failed then.
-inline bool Write(TWriteRun& Run, TPaddedBytes Bytes) {
-  const std::size_t Size = Bytes.Text.size();
-  if (Size >= static_cast<std::size_t>(Run.File.Buffer + kTextBufferSize - Run.To)) {
-    WriteThroughFile(Run, Bytes);
-    return true;
-  }
-  CopyPadded(Run.To, Bytes);
-  Run.To += Size;
-  return false;
-}
+// Writes Bytes in the run. Gives true when they filled the buffer and went
+// to the system, which may have failed then.
+bool AddToWriteRun(TWriteRun& Run, TPaddedBytes Bytes);
 // Gives back to F the place the run has reached, unless a failure is
 // pending: as every operation then, the run has written nothing, whatever it
 // copied into the buffer.

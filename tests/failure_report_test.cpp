@@ -1,3 +1,4 @@
+// Unit tests of the failure report: its message table and its form.
 #include "failure_report.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ TEST(FailureReport, MessagesFollowTheCodeTable) {
   };
   for (const auto& C : Cases) {
     char Message[kMaxMessage];
-    ErrorMessage(C.Code, Message);
+    FormatErrorMessage(C.Code, Message);
     EXPECT_STREQ(Message, C.Message);
   }
 }

@@ -83,25 +83,25 @@ void WriteOutput(TPlan& P, const std::string& Bytes, std::uint32_t Site) {
 
 // A line of the input file: its text, its line end, and the words written
 // for it with the site of each write.
-struct TLine {
+struct TInputLine {
   std::string Text;
   std::string End;
   std::vector<std::pair<std::string, std::uint32_t>> Words;
 };
 
-std::string InputBytes(const std::vector<TLine>& Lines) {
+std::string InputBytes(const std::vector<TInputLine>& Lines) {
   std::string S;
-  for (const TLine& L : Lines) S += L.Text + L.End;
+  for (const TInputLine& L : Lines) S += L.Text + L.End;
   return S;
 }
 
 // The pass over Lines: a read wherever the 128-byte buffer runs out (at
 // each multiple of 128 and once more at the end), charged to the end-of-file
 // test when it falls at a line start and to the line's read otherwise.
-void Pass(TPlan& P, const std::vector<TLine>& Lines) {
+void Pass(TPlan& P, const std::vector<TInputLine>& Lines) {
   const std::size_t Size = InputBytes(Lines).size();
   std::size_t Start = 0;
-  for (const TLine& L : Lines) {
+  for (const TInputLine& L : Lines) {
     const std::size_t End = Start + L.Text.size() + L.End.size();
     for (std::size_t X = Start; X < End; ++X)
       if (X % 128 == 0) Call(P, "read input", X == Start ? kSiteEndOfText : kSiteReadLine);
@@ -140,7 +140,7 @@ void CloseAll(TPlan& P) {
 // inside a line and each kind of write fills the output buffer: output
 // bytes 128, 256, 384 and 512 fall in a word in front of the first number,
 // a word behind it, a number and a line end.
-std::vector<TLine> PassLines() {
+std::vector<TInputLine> PassLines() {
   const std::string Lead(150, 'L'), Rot(110, 'R'), Num(100, '5'), Pad(105, 'p');
   constexpr auto W = kSiteWriteWord, N = kSiteWriteNumber;
   return {

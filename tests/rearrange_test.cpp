@@ -1,3 +1,5 @@
+// Unit tests of the line rearrangement: the word split, the number test and
+// the words RearrangeLine writes for a line.
 #include "rearrange.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "unit_helpers.h"
 
 namespace {
 
@@ -28,16 +32,10 @@ std::string Bytes(std::string Text) {
   return Out;
 }
 
-// A line as the line reader leaves it.
-TLine LineOf(std::string_view Text) {
-  TLine Line{};
-  ClearLine(Line);
-  AppendToLine(Line, Text);
-  return Line;
-}
+bool HasDigitsOnly(std::string_view W) { return W.find_first_not_of("0123456789") == W.npos; }
 
-// The words ExtractWord cuts from Text; the number test it gives with each
-// must be IsNumber's.
+// The words ExtractWord cuts from Text; the number test it gives with each,
+// and IsNumber on each where it lies in the line, must tell digits only.
 std::vector<std::string> Words(std::string_view Text) {
   const TLine Line = LineOf(Text);
   TPaddedLine Rest = LineBytes(Line);
@@ -49,7 +47,8 @@ std::vector<std::string> Words(std::string_view Text) {
     // follows it there.
     EXPECT_TRUE(W.Text.data() >= Line.Bytes.get() && W.Text.end() < Rest.End + kPadding);
     EXPECT_EQ(W.Text.end()[0], ' ') << W.Text;
-    EXPECT_EQ(Number, IsNumber(W.Text)) << W.Text;
+    EXPECT_EQ(Number, HasDigitsOnly(W.Text)) << W.Text;
+    EXPECT_EQ(IsNumber(W), HasDigitsOnly(W.Text)) << W.Text;
     // What is left is still a view of the line: at most all of it is gone.
     EXPECT_LE(Rest.Begin, Rest.End) << W.Text;
     Out.emplace_back(W.Text);
@@ -95,7 +94,7 @@ TEST(ExtractWord, FindsTheSpaceWhereverItFallsInAGroupOfEight) {
 TEST(ExtractWord, TellsNumbersWhereverTheirLastDigitFalls) {
   for (std::size_t Length = 1; Length <= 25; ++Length) {
     const std::string Digits(Length, '7');
-    // Words checks the number test of each word against IsNumber.
+    // Words checks the number test of each word it cuts, and IsNumber.
     EXPECT_EQ(Words(Digits), (std::vector<std::string>{Digits}));
     EXPECT_EQ(Words(Digits + " x"), (std::vector<std::string>{Digits, "x"}));
     EXPECT_EQ(Words("x " + Digits), (std::vector<std::string>{"x", Digits}));
@@ -119,7 +118,10 @@ TEST(IsNumber, AcceptsDecimalDigitsOnly) {
       {"+3", false}, {"3.14", false}, {"1a", false}, {"a1", false},        {"/", false},
       {":", false},  {"\xB9", false},  // N-sign of code page 1251, not a digit
   };
-  for (const auto& C : Cases) EXPECT_EQ(IsNumber(C.Word), C.Numeric) << C.Word;
+  for (const auto& C : Cases) {
+    const TLine Line = LineOf(C.Word);
+    EXPECT_EQ(IsNumber(TPaddedBytes{LineText(Line)}), C.Numeric) << C.Word;
+  }
 }
 
 // Runs RearrangeLine into a real text file and gives back what it wrote.
@@ -145,7 +147,7 @@ class RearrangeLineTest : public ::testing::Test {
     EXPECT_EQ(Line.Size, 0u) << "the split consumes the line";
     EXPECT_TRUE(IsEmpty(Q)) << "the queue must be empty when a line is done";
     CloseFile(Out);
-    EXPECT_EQ(PendingError, 0u);
+    EXPECT_EQ(PendingError(), 0u);
     std::ifstream In(Path, std::ios::binary);
     std::ostringstream S;
     S << In.rdbuf();
@@ -187,6 +189,14 @@ TEST_F(RearrangeLineTest, NonNumbersThenNumbersEachInOrder) {
 TEST_F(RearrangeLineTest, HighBytesAndControlBytesAreWordBytes) {
   const std::string Line = std::string("\xFF\x80 12 \x01\x00z", 9) + " 3";
   EXPECT_EQ(Rearranged(Line), std::string("\xFF\x80 \x01\x00z 12 3 ", 12));
+}
+
+// Numbers too long for the queue's packed place of a word, beside short
+// ones, keep their bytes and their order.
+TEST_F(RearrangeLineTest, LongNumbersComeOutWhole) {
+  const std::string Long1(70000, '1'), Long2(65535, '2'), Edge(65534, '3');
+  EXPECT_EQ(Rearranged(Long1 + " a " + Edge + " 4 " + Long2 + " b"),
+            "a b " + Long1 + " " + Edge + " 4 " + Long2 + " ");
 }
 
 TEST_F(RearrangeLineTest, ALongLineComesOutWhole) {

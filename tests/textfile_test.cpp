@@ -1,3 +1,5 @@
+// Unit tests of the text files: the line rules of the reads, the 128-byte
+// blocks of the writes, the write run and the pending failure code.
 #include "textfile.h"
 
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "unit_helpers.h"
 
 namespace {
 
@@ -27,10 +30,10 @@ class TextFileTest : public ::testing::Test {
     char Template[] = "/tmp/numtail-textfile.XXXXXX";
     ASSERT_NE(mkdtemp(Template), nullptr);
     Dir = Template;
-    ClearPendingError();
+    ForgetPendingError();
   }
   void TearDown() override {
-    ClearPendingError();
+    ForgetPendingError();
     std::string Cmd = "rm -rf '" + Dir + "'";
     EXPECT_EQ(std::system(Cmd.c_str()), 0);
   }
@@ -43,7 +46,7 @@ class TextFileTest : public ::testing::Test {
     TTextFile F;
     SetFileName(F, Path("in").c_str());
     OpenForReading(F);
-    EXPECT_EQ(PendingError, 0u);
+    EXPECT_EQ(PendingError(), 0u);
     std::vector<std::string> Out;
     TLine Line{};
     while (!AtEndOfText(F)) {
@@ -52,7 +55,7 @@ class TextFileTest : public ::testing::Test {
       EXPECT_EQ(std::string(Line.Bytes.get() + Line.Size, kPadding), std::string(kPadding, ' '))
           << "behind line " << Out.size();
     }
-    EXPECT_EQ(PendingError, 0u);
+    EXPECT_EQ(PendingError(), 0u);
     CloseFile(F);
     return Out;
   }
@@ -60,16 +63,17 @@ class TextFileTest : public ::testing::Test {
   std::string Dir;
 };
 
-std::string Repeat(char C, size_t N) { return std::string(N, C); }
+void WriteText(TTextFile& F, std::string_view Text) { Write(F, Text.data(), Text.size()); }
 
-std::string Repeat2(const std::string& Text, size_t N) {
+// N copies of Text, one after another.
+std::string Copies(const std::string& Text, size_t N) {
   std::string Out;
   for (size_t I = 0; I < N; ++I) Out += Text;
   return Out;
 }
 
 TEST_F(TextFileTest, LinesFollowTheLineRules) {
-  const std::string X127 = Repeat('x', 127);
+  const std::string X127 = std::string(127, 'x');
   struct {
     const char* What;
     std::string Bytes;
@@ -98,16 +102,16 @@ TEST_F(TextFileTest, LinesFollowTheLineRules) {
        "cd\ne\n",
        {"ab"}},
       {"26 at a 128-byte boundary inside a line",
-       Repeat('q', 128) + "\x1A"
-                          "r\ns\n",
-       {Repeat('q', 128)}},
+       std::string(128, 'q') + "\x1A"
+                               "r\ns\n",
+       {std::string(128, 'q')}},
       {"other bytes pass",
        std::string("\0\t\x7F\x80\xFF", 5) + "\n",
        {std::string("\0\t\x7F\x80\xFF", 5)}},
-      {"no length limit", Repeat('L', 1000) + "\n", {Repeat('L', 1000)}},
+      {"no length limit", std::string(1000, 'L') + "\n", {std::string(1000, 'L')}},
       // The last read, two bytes, leaves the line ends of the read before in
       // the buffer behind them: they are no longer there to count.
-      {"a short last read after a full one", Repeat2("x\n", 64) + "yy",
+      {"a short last read after a full one", Copies("x\n", 64) + "yy",
        [] {
          std::vector<std::string> L(64, "x");
          L.push_back("yy");
@@ -129,7 +133,7 @@ TEST_F(TextFileTest, ACrAtTheEndOfAShortReadDoesNotEndItsLine) {
     int Fd = open(Path("fifo").c_str(), O_WRONLY | O_CLOEXEC);
     if (Fd < 0) return;
     // Each piece is a read of its own: the reader takes what there is.
-    for (const std::string& Piece : {Repeat2("x\n", 64), std::string("\r"), std::string("b\n")}) {
+    for (const std::string& Piece : {Copies("x\n", 64), std::string("\r"), std::string("b\n")}) {
       if (write(Fd, Piece.data(), Piece.size()) != static_cast<ssize_t>(Piece.size())) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
@@ -139,17 +143,17 @@ TEST_F(TextFileTest, ACrAtTheEndOfAShortReadDoesNotEndItsLine) {
   SetFileName(F, Path("fifo").c_str());
   OpenForReading(F);
   // Without a reader the writer would wait in its open for ever.
-  if (PendingError != 0) close(open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (PendingError() != 0) close(open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   std::vector<std::string> Got;
   TLine Line{};
-  while (PendingError == 0 && !AtEndOfText(F)) {
+  while (PendingError() == 0 && !AtEndOfText(F)) {
     ReadLine(F, Line);
     Got.emplace_back(LineText(Line));
   }
   CloseFile(F);
   Writer.join();
   std::signal(SIGPIPE, OldPipeAction);
-  EXPECT_EQ(PendingError, 0u);
+  EXPECT_EQ(PendingError(), 0u);
   std::vector<std::string> Expected(64, "x");
   Expected.push_back("b");
   EXPECT_EQ(Got, Expected);
@@ -162,14 +166,14 @@ TEST_F(TextFileTest, WritesOnlyWhole128ByteBlocksUntilClose) {
   std::string Expected;
   for (int I = 0; I < 100; ++I) {
     std::string Piece = std::to_string(I * 7919) + " ";
-    Write(F, Piece);
+    WriteText(F, Piece);
     WriteLineEnd(F);
     Expected += Piece + "\r\n";
-    ASSERT_EQ(PendingError, 0u);
+    ASSERT_EQ(PendingError(), 0u);
     ASSERT_EQ(SizeOf(Path("out")), static_cast<long>(Expected.size() / 128 * 128));
   }
   CloseFile(F);
-  EXPECT_EQ(PendingError, 0u);
+  EXPECT_EQ(PendingError(), 0u);
   EXPECT_EQ(ReadFileBytes(Path("out")), Expected);
 }
 
@@ -180,7 +184,7 @@ TEST_F(TextFileTest, AWriteRunSendsTheBlocksPlainWritesWould) {
   TTextFile F;
   SetFileName(F, Path("out").c_str());
   CreateForWriting(F);
-  Write(F, "head");
+  WriteText(F, "head");
   std::string Expected = "head";
   TWriteRun Run = BeginWriteRun(F);
   // From 4 bytes in, the first round fills the buffer exactly three times,
@@ -191,51 +195,71 @@ TEST_F(TextFileTest, AWriteRunSendsTheBlocksPlainWritesWould) {
     for (std::size_t Size : Sizes) {
       std::string Bytes(Size, static_cast<char>('a' + Expected.size() % 26));
       Bytes += std::string(kPadding, '#');  // may be read, never written
-      Write(Run, TPaddedBytes{{Bytes.data(), Size}});
+      // It goes to the system when it fills the buffer, and only then.
+      const bool Fills = Size >= 128 - Expected.size() % 128;
+      EXPECT_EQ(AddToWriteRun(Run, TPaddedBytes{{Bytes.data(), Size}}), Fills) << Size;
       Expected.append(Bytes, 0, Size);
-      ASSERT_EQ(PendingError, 0u);
+      ASSERT_EQ(PendingError(), 0u);
       ASSERT_EQ(SizeOf(Path("out")), static_cast<long>(Expected.size() / 128 * 128))
           << "after " << Expected.size() << " bytes";
     }
   }
   EndWriteRun(Run);
-  Write(F, "tail");
+  WriteText(F, "tail");
   CloseFile(F);
-  EXPECT_EQ(PendingError, 0u);
+  EXPECT_EQ(PendingError(), 0u);
   EXPECT_EQ(ReadFileBytes(Path("out")), Expected + "tail");
 }
 
-// After a failure a write run writes nothing, as every operation then, and
-// leaves the file's place as it was for what may come once it is forgotten.
+// A line end goes out with the block it fills, at once, like any other
+// write: from every place near the buffer's end, across it too.
+TEST_F(TextFileTest, ALineEndThatFillsTheBufferSendsItAtOnce) {
+  for (std::size_t Before : {124, 125, 126, 127, 128}) {
+    TTextFile F;
+    SetFileName(F, Path("out").c_str());
+    CreateForWriting(F);
+    WriteText(F, std::string(Before, 'e'));
+    WriteLineEnd(F);
+    EXPECT_EQ(SizeOf(Path("out")), (Before + 2) / 128 * 128L) << Before;
+    CloseFile(F);
+    EXPECT_EQ(ReadFileBytes(Path("out")), std::string(Before, 'e') + "\r\n");
+  }
+  EXPECT_EQ(PendingError(), 0u);
+}
+
+// After a failure a write run, and a line end, write nothing, as every
+// operation then, and leave the file's place as it was for what may come
+// once it is forgotten.
 TEST_F(TextFileTest, AWriteRunAfterAFailureWritesNothing) {
   TTextFile F;
   SetFileName(F, Path("out").c_str());
   CreateForWriting(F);
-  Write(F, "kept");
+  WriteText(F, "kept");
   TTextFile Missing;
   SetFileName(Missing, Path("missing").c_str());
   OpenForReading(Missing);
-  ASSERT_EQ(PendingError, 2u);
+  ASSERT_EQ(PendingError(), 2u);
   TWriteRun Run = BeginWriteRun(F);
   const std::string Bytes(300 + kPadding, 'w');
-  for (std::size_t Size : {10, 300}) Write(Run, TPaddedBytes{{Bytes.data(), Size}});
+  for (std::size_t Size : {10, 300}) AddToWriteRun(Run, TPaddedBytes{{Bytes.data(), Size}});
   EndWriteRun(Run);
-  EXPECT_EQ(PendingError, 2u);
-  ClearPendingError();
-  Write(F, "+");
+  WriteLineEnd(F);
+  EXPECT_EQ(PendingError(), 2u);
+  ForgetPendingError();
+  WriteText(F, "+");
   CloseFile(F);
-  EXPECT_EQ(PendingError, 0u);
+  EXPECT_EQ(PendingError(), 0u);
   EXPECT_EQ(ReadFileBytes(Path("out")), "kept+");
 }
 
 TEST_F(TextFileTest, CreateForWritingTruncatesAnExistingFile) {
-  WriteFileBytes(Path("out"), Repeat('o', 1000));
+  WriteFileBytes(Path("out"), std::string(1000, 'o'));
   TTextFile F;
   SetFileName(F, Path("out").c_str());
   CreateForWriting(F);
-  Write(F, "new");
+  WriteText(F, "new");
   CloseFile(F);
-  EXPECT_EQ(PendingError, 0u);
+  EXPECT_EQ(PendingError(), 0u);
   EXPECT_EQ(ReadFileBytes(Path("out")), "new");
 }
 
@@ -243,28 +267,28 @@ TEST_F(TextFileTest, FailuresLeaveTheSystemCodeAndStopLaterOperations) {
   TTextFile F;
   SetFileName(F, Path("missing").c_str());
   OpenForReading(F);
-  EXPECT_EQ(PendingError, 2u);
-  ClearPendingError();
+  EXPECT_EQ(PendingError(), 2u);
+  ForgetPendingError();
 
   SetFileName(F, Path("no-dir/missing").c_str());
   OpenForReading(F);
-  EXPECT_EQ(PendingError, 2u);
-  ClearPendingError();
+  EXPECT_EQ(PendingError(), 2u);
+  ForgetPendingError();
 
   WriteFileBytes(Path("plain"), "x");
   SetFileName(F, Path("plain/below").c_str());
   OpenForReading(F);
-  EXPECT_EQ(PendingError, 3u);
-  ClearPendingError();
+  EXPECT_EQ(PendingError(), 3u);
+  ForgetPendingError();
 
   ASSERT_EQ(mkdir(Path("dir").c_str(), 0755), 0);
   SetFileName(F, Path("dir").c_str());
   CreateForWriting(F);
-  EXPECT_EQ(PendingError, 5u);
+  EXPECT_EQ(PendingError(), 5u);
   // A pending failure makes the next operation do nothing.
   SetFileName(F, Path("later").c_str());
   CreateForWriting(F);
-  EXPECT_EQ(PendingError, 5u);
+  EXPECT_EQ(PendingError(), 5u);
   EXPECT_EQ(SizeOf(Path("later")), -1);
 }
 
@@ -280,11 +304,11 @@ TEST_F(TextFileTest, CreatingTheFileThatIsOpenForReadingFailsWithSharingViolatio
     TTextFile In, Out;
     SetFileName(In, Path("in").c_str());
     OpenForReading(In);
-    ASSERT_EQ(PendingError, 0u);
+    ASSERT_EQ(PendingError(), 0u);
     SetFileName(Out, Path(Other).c_str());
     CreateForWriting(Out);
-    EXPECT_EQ(PendingError, 32u) << Other;
-    ClearPendingError();
+    EXPECT_EQ(PendingError(), 32u) << Other;
+    ForgetPendingError();
     CloseFile(In);
     EXPECT_EQ(ReadFileBytes(Path("in")), Content) << Other;
   }
@@ -293,7 +317,7 @@ TEST_F(TextFileTest, CreatingTheFileThatIsOpenForReadingFailsWithSharingViolatio
   SetFileName(Out, Path("soft").c_str());
   CreateForWriting(Out);
   CloseFile(Out);
-  EXPECT_EQ(PendingError, 0u);
+  EXPECT_EQ(PendingError(), 0u);
   EXPECT_EQ(ReadFileBytes(Path("in")), "");
 }
 
@@ -301,11 +325,11 @@ TEST_F(TextFileTest, ADeviceIsOpenedWithoutTruncationAndFailsOnWrite) {
   TTextFile F;
   SetFileName(F, "/dev/full");
   CreateForWriting(F);
-  ASSERT_EQ(PendingError, 0u);
-  Write(F, Repeat('f', 127));
-  EXPECT_EQ(PendingError, 0u) << "nothing goes out before the buffer is full";
-  Write(F, "g");
-  EXPECT_EQ(PendingError, 112u);
+  ASSERT_EQ(PendingError(), 0u);
+  WriteText(F, std::string(127, 'f'));
+  EXPECT_EQ(PendingError(), 0u) << "nothing goes out before the buffer is full";
+  WriteText(F, "g");
+  EXPECT_EQ(PendingError(), 112u);
 }
 
 }  // namespace

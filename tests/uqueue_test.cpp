@@ -1,6 +1,10 @@
+// Unit tests of the word queue and its store: the order of words, copies
+// and words in place, the store's reuse, long lines and long words.
 #include "UQueue.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <deque>
@@ -8,15 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "unit_helpers.h"
 
-// A line as the line reader leaves it.
-TLine LineOf(std::string_view Text) {
-  TLine Line{};
-  ClearLine(Line);
-  AppendToLine(Line, Text);
-  return Line;
-}
+namespace {
 
 std::string_view Between(const char* Begin, const char* End) {
   return {Begin, static_cast<std::size_t>(End - Begin)};
@@ -109,14 +107,15 @@ TEST(Queue, RunningEmptyUsesTheStoreAgainFromItsStart) {
 }
 
 // Words of every size class, enough of them to fill many storage blocks,
-// with words above the block limit among them. Words leave while others
+// with words above the block limit and words too long for a packed place
+// among them. Words leave while others
 // stay queued, down to a single one at first, so storage still in use must
 // not be reused; then the queue runs empty and is filled again from reused
 // storage.
 TEST(Queue, ManyWordsOfAllSizesSurviveRefillsAndReuse) {
   std::vector<std::string> Words;
   for (std::size_t I = 0; I < 20000; ++I) {
-    const std::size_t Size = I % 97 == 96 ? 5000 + I % 7 : I % 41;
+    const std::size_t Size = I % 97 == 96 ? (I % 2 == 0 ? 5000 : 70000) + I % 7 : I % 41;
     Words.push_back(std::string(Size, static_cast<char>('a' + I % 26)));
   }
   for (int Round = 0; Round < 2; ++Round) {
@@ -150,7 +149,7 @@ TEST(Queue, WordsOverManyNodeBlocksKeepTheirOrder) {
     TQueue Q{};
     InitQueue(Q);
     TLine Copy = LineOf(Line);
-    const char* Kept = TakeOver(Q, Copy).Begin;
+    const char* Kept = HandLineToQueue(Copy).Begin;
     for (const std::string& W : Words) {
       Enqueue(Q, {Kept, W.size()});
       Kept += W.size() + 1;
@@ -171,52 +170,60 @@ TEST(Queue, WordsOverManyNodeBlocksKeepTheirOrder) {
 // The steps that work on the head node in place against a model queue of
 // strings: HeadWord is the word Dequeue would give and DropHead releases it,
 // also when the head word is queued again from where it lies, on a queue of
-// one word too (head and tail the same node). Words copied and words in
-// lines handed over by TakeOver, over many node blocks and refills; the
-// bytes behind every head word may be read as its padding promises.
+// one word too (head and tail the same node). Each round hands the store a
+// line with the queue empty, as the pass does, queues the line's words from
+// where they lie and copied words among them, over node blocks and rewinds;
+// the bytes behind every head word may be read as its padding promises.
 TEST(Queue, WorkingOnTheHeadInPlaceMatchesDequeueAndEnqueue) {
   std::mt19937 Rng(11);
   std::deque<std::string> Model;
   TQueue Q{};
-  InitQueue(Q);
   char Padding[kPadding];
-  for (int Step = 0; Step < 200000; ++Step) {
-    const unsigned Pick = Rng() % 10;
-    if (Model.empty() || Pick < 4) {
-      const std::size_t Size = Rng() % 50 == 0 ? 4000 + Rng() % 2000 : Rng() % 20;
-      std::string W(Size, static_cast<char>('a' + Step % 26));
-      if (Pick % 2 == 0) {
+  const auto Word = [&Rng](int Step) {
+    const unsigned Kind = Rng() % 500;
+    const std::size_t Size = Kind == 0 ? 70000 : Kind < 10 ? 4000 + Rng() % 2000 : Rng() % 20;
+    return std::string(Size, static_cast<char>('a' + Step % 26));
+  };
+  for (int Round = 0; Round < 300; ++Round) {
+    InitQueue(Q);
+    std::string Text;
+    std::vector<std::pair<std::size_t, std::size_t>> Places;
+    const int Words = Round % 100 == 99 ? 70000 : static_cast<int>(Rng() % 200);
+    for (int I = 0; I < Words; ++I) {
+      const std::string W = Word(I);
+      Places.emplace_back(Text.size(), W.size());
+      Text += W + " ";
+    }
+    TLine Line = LineOf(Text);
+    const TPaddedLine Kept = HandLineToQueue(Line);
+    EXPECT_EQ(Line.Size, 0u);
+    ASSERT_EQ(Between(Kept.Begin, Kept.End), Text);
+    EXPECT_EQ(std::string(Kept.End, kPadding), std::string(kPadding, ' '));
+    for (const auto& [At, Size] : Places) {
+      Enqueue(Q, {Kept.Begin + At, Size});
+      Model.push_back(Text.substr(At, Size));
+    }
+    for (int Step = 0; !Model.empty(); ++Step) {
+      const unsigned Pick = Rng() % 10;
+      if (Pick < 2) {
+        const std::string W = Word(Step);
         Enqueue(Q, W);
         Model.push_back(W);
-      } else {
-        // A line of two words, the second of them queued from where it lies.
-        TLine Line = LineOf("x" + W);
-        const TPaddedLine Kept = TakeOver(Q, Line);
-        EXPECT_EQ(Line.Size, 0u);
-        EXPECT_EQ(Between(Kept.Begin, Kept.End), "x" + W);
-        EXPECT_EQ(std::string(Kept.End, kPadding), std::string(kPadding, ' '));
-        Enqueue(Q, Between(Kept.Begin, Kept.Begin + 1));
-        Enqueue(Q, Between(Kept.Begin + 1, Kept.End));
-        Model.push_back("x");
-        Model.push_back(W);
+        continue;
       }
-      continue;
+      ASSERT_FALSE(IsEmpty(Q));
+      const TPaddedBytes Head = HeadWord(Q);
+      ASSERT_EQ(Head.Text, Model.front()) << "round " << Round << " step " << Step;
+      std::memcpy(Padding, Head.Text.data() + Head.Text.size(), kPadding);
+      if (Pick < 5) {
+        Enqueue(Q, Head.Text);
+        Model.push_back(Model.front());
+      }
+      DropHead(Q);
+      Model.pop_front();
+      ASSERT_EQ(IsEmpty(Q), Model.empty());
     }
-    ASSERT_FALSE(IsEmpty(Q));
-    const TPaddedBytes Head = HeadWord(Q);
-    ASSERT_EQ(Head.Text, Model.front()) << "step " << Step;
-    std::memcpy(Padding, Head.Text.data() + Head.Text.size(), kPadding);
-    if (Pick < 7) {
-      Enqueue(Q, Head.Text);
-      Model.push_back(Model.front());
-    }
-    DropHead(Q);
-    Model.pop_front();
-    ASSERT_EQ(IsEmpty(Q), Model.empty());
-    if (Model.empty()) InitQueue(Q);
   }
-  std::vector<std::string> Rest(Model.begin(), Model.end());
-  EXPECT_EQ(Drain(Q), Rest);
 }
 
 // The first word ever queued, an empty one that views no bytes at all, still
@@ -243,10 +250,10 @@ TEST(Queue, ALongLinesBufferIsNotKeptForTheLinesAfterIt) {
   TQueue Q{};
   InitQueue(Q);
   TLine Line = LineOf(std::string(200000, 'x'));
-  TakeOver(Q, Line);
+  HandLineToQueue(Line);
   ClearLine(Line);
   AppendToLine(Line, "short");
-  TakeOver(Q, Line);
+  HandLineToQueue(Line);
   EXPECT_EQ(Line.Size, 0u);
   EXPECT_LE(Line.Capacity, 64u * 1024);
 }
@@ -257,7 +264,7 @@ TEST(Queue, HandedOverBytesAreTheQueuesOwn) {
   TQueue Q{};
   InitQueue(Q);
   TLine Line = LineOf("first line of words, long enough for the heap");
-  const TPaddedLine Kept = TakeOver(Q, Line);
+  const TPaddedLine Kept = HandLineToQueue(Line);
   const std::size_t Size = static_cast<std::size_t>(Kept.End - Kept.Begin);
   Enqueue(Q, Between(Kept.Begin, Kept.Begin + 5));
   Enqueue(Q, Between(Kept.Begin + 6, Kept.Begin + 10));
@@ -265,6 +272,68 @@ TEST(Queue, HandedOverBytesAreTheQueuesOwn) {
   AppendToLine(Line, std::string(Size, '#'));
   Enqueue(Q, LineText(Line));
   EXPECT_EQ(Drain(Q), (std::vector<std::string>{"first", "line", std::string(Size, '#')}));
+}
+
+// A line of more than 4 GiB, handed over as it is: words that start or end
+// past the first 2^32 bytes, lying in place or copied behind the line, and
+// words too long for a packed place, come out as they went in, the ones in
+// place from where they lie. The line's buffer is lazily backed
+// (lazy_allocation.cpp) and only the pages that hold the words are written,
+// so the test needs a few pages of memory, not 4 GiB, as mincore shows.
+TEST(Queue, WordsPastFourGiBOfLineKeepTheirPlaces) {
+  constexpr std::size_t kFourGiB = std::size_t{1} << 32;
+  constexpr std::size_t kSize = kFourGiB + (std::size_t{1} << 20);
+  constexpr std::size_t kCapacity = kSize + (std::size_t{1} << 20);  // room for the copies
+  TLine Line{};
+  Line.Bytes.reset(new char[kCapacity + kPadding]);
+  Line.Size = kSize;
+  Line.Capacity = kCapacity;
+  char* const Buffer = Line.Bytes.get();
+  std::memset(Buffer + kSize, ' ', kPadding);
+  struct TPlaced {
+    std::size_t At;
+    std::string Word;
+  };
+  const std::string Long(70000, '9');  // longer than a packed length counts
+  const TPlaced InPlace[] = {
+      {0, "first"},
+      {kFourGiB - 2, "12345"},  // across 2^32
+      {kFourGiB + 1000, "678"},
+      {kFourGiB + 8192, Long},
+      {kSize - 2, "42"},  // the line's last bytes, the padding behind them
+  };
+  for (const TPlaced& P : InPlace) std::memcpy(Buffer + P.At, P.Word.data(), P.Word.size());
+
+  TQueue Q{};
+  InitQueue(Q);
+  const TPaddedLine Kept = HandLineToQueue(Line);
+  ASSERT_EQ(Kept.End - Kept.Begin, static_cast<std::ptrdiff_t>(kSize));
+  for (const TPlaced& P : InPlace) Enqueue(Q, {Kept.Begin + P.At, P.Word.size()});
+  const std::string Copied[] = {"copied", std::string(70001, 'x')};
+  for (const std::string& W : Copied) Enqueue(Q, W);
+
+  for (const TPlaced& P : InPlace) {
+    ASSERT_FALSE(IsEmpty(Q));
+    EXPECT_EQ(HeadWord(Q).Text.data(), Kept.Begin + P.At) << P.At;
+    std::string W;
+    Dequeue(Q, W);
+    EXPECT_EQ(W, P.Word) << P.At;
+  }
+  for (const std::string& Want : Copied) {
+    ASSERT_FALSE(IsEmpty(Q));
+    EXPECT_GE(static_cast<std::size_t>(HeadWord(Q).Text.data() - Kept.Begin), kSize);
+    std::string W;
+    Dequeue(Q, W);
+    EXPECT_EQ(W, Want);
+  }
+  EXPECT_TRUE(IsEmpty(Q));
+
+  const std::size_t Page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> Resident((kCapacity + kPadding + Page - 1) / Page);
+  ASSERT_EQ(mincore(const_cast<char*>(Kept.Begin), kCapacity + kPadding, Resident.data()), 0);
+  std::size_t Pages = 0;
+  for (unsigned char R : Resident) Pages += R & 1;
+  EXPECT_LT(Pages * Page, std::size_t{4} << 20) << "of the line's " << kSize << " bytes";
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+// The searches for the first byte of a kind, eight bytes at a time.
+#include "byte_scan.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "padded_bytes.h"
+
+namespace {
+
+// A test of each of eight bytes leaves its mark in the byte's high bit, and
+// the first byte of the eight is the lowest.
+static_assert(std::endian::native == std::endian::little, "the first byte of a load is its lowest");
+static_assert(kPadding >= 7, "a load from the last byte searched stays in the padding");
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+std::uint64_t EightBytesAt(const char* P) {
+  std::uint64_t Bytes;
+  std::memcpy(&Bytes, P, sizeof Bytes);
+  return Bytes;
+}
+
+// Each marks the bytes of its kind among eight. Only the lowest mark needs
+// to be exact: the first byte of the kind is all a search wants.
+
+std::uint64_t BelowThirtyTwo(std::uint64_t Bytes) {
+  // A byte below 32 borrows in the subtraction, one of 128 or more is
+  // masked off by ~Bytes; a borrow runs on only from a byte below 32.
+  return (Bytes - kEachByte * 32) & ~Bytes & kHighBits;
+}
+
+std::uint64_t Spaces(std::uint64_t Bytes) {
+  // A byte that was a space is 0 now, and the subtraction borrows through
+  // it: the borrow may add marks above the lowest.
+  const std::uint64_t Zeroed = Bytes ^ (kEachByte * static_cast<unsigned char>(kSpace));
+  return (Zeroed - kEachByte) & ~Zeroed & kHighBits;
+}
+
+std::uint64_t NonDigits(std::uint64_t Bytes) {
+  // The digits become 0 to 9; a byte of 10 to 127 gets its high bit from
+  // the addition, which carries into no other byte, and one of 128 or more
+  // has it already. Exact.
+  const std::uint64_t Offsets = Bytes ^ (kEachByte * '0');
+  return (((Offsets & ~kHighBits) + kEachByte * (0x80 - 10)) | Offsets) & kHighBits;
+}
+
+template <std::uint64_t (*MarksOf)(std::uint64_t)>
+const char* FindMarked(const char* From, const char* End) {
+  for (const char* P = From; P < End; P += 8) {
+    if (const std::uint64_t Marks = MarksOf(EightBytesAt(P))) {
+      // A mark past End, in the padding, does not count.
+      const char* Hit = P + std::countr_zero(Marks) / 8;
+      return Hit < End ? Hit : End;
+    }
+  }
+  return End;
+}
+
+}  // namespace
+
+const char* FindLineRuleByte(const char* From, const char* End) {
+  // All three are below 32, and a line seldom holds another such byte: the
+  // others (a tab) are passed over one by one.
+  for (const char* P = FindMarked<BelowThirtyTwo>(From, End); P < End;
+       P = FindMarked<BelowThirtyTwo>(P + 1, End)) {
+    if (*P == kLineFeed || *P == kCarriageReturn || *P == kEndOfText) return P;
+  }
+  return End;
+}
+
+const char* FindSpace(const char* From, const char* End) { return FindMarked<Spaces>(From, End); }
+
+const char* FindNonDigit(const char* From, const char* End) {
+  return FindMarked<NonDigits>(From, End);
+}
