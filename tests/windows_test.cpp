@@ -312,6 +312,25 @@ TEST_F(Launched, FilesThatAnotherProcessHoldsOpenFollowTheSharingFlags) {
   }
 }
 
+// Standard output a non-blocking pipe whose buffer is nearly full: the
+// write of the prompt's flush succeeds with fewer bytes than it was given.
+// The bytes it did not take are lost, and that is a failure, not a whole
+// write: the run ends there with its report, before any file is opened.
+TEST_F(Launched, AWriteThatTakesPartOfItsBytesFailsTheRun) {
+  for (const char* Free : {"0", "10"}) {
+    SCOPED_TRACE(std::string(Free) + " bytes free in the pipe");
+    TTempDir D;
+    D.Put("in.txt", "7 g\n");
+    D.Put("output.txt", kKept);
+    TRunResult R = Run(D.Dir, "in.txt\n", {"--full-stdout", Free});
+    ExpectFailureReport(R, kSitePromptFlush, "Disk full");
+    // What the pipe took, if anything, is the start of the prompt.
+    EXPECT_LT(R.Stdout.size(), kPrompt.size());
+    EXPECT_EQ(R.Stdout, kPrompt.substr(0, R.Stdout.size()));
+    EXPECT_EQ(D.Get("output.txt"), kKept);
+  }
+}
+
 // Runs the program with a Russian locale, under which Wine's ANSI code page
 // is 1251 and its OEM code page 866. The locale comes from the build tree
 // (NUMTAIL_RU_LOCPATH) or from the system.
