@@ -23,15 +23,20 @@ find_program(NUMTAIL_LOCALEDEF localedef)
 find_program(NUMTAIL_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 
 set(NUMTAIL_WINEPREFIX ${CMAKE_CURRENT_BINARY_DIR}/wineprefix)
+# What wineserver and Wine's background processes write, from the start of
+# the fixture on; a failing test shows the part written while it ran.
+set(NUMTAIL_WINESERVER_LOG ${CMAKE_CURRENT_BINARY_DIR}/wineserver.log)
 # The Cyrillic name needs a Russian locale, so that Wine's ANSI code page is
 # 1251. It is built into the build tree, as the system may have none.
 set(NUMTAIL_LOCPATH ${CMAKE_CURRENT_BINARY_DIR}/locale)
 
 # Mono and Gecko are not wanted: without them no first start asks to
-# install anything.
+# install anything. Wine's errors and fixme notes stay on: the harness takes
+# them out of the program's standard error and shows them when a test fails.
 set(NUMTAIL_WINE_ENV
   "WINEPREFIX=${NUMTAIL_WINEPREFIX}"
-  "WINEDEBUG=-all"
+  "WINEDEBUG=err+all,fixme+all"
+  "NUMTAIL_WINESERVER_LOG=${NUMTAIL_WINESERVER_LOG}"
   "WINEDLLOVERRIDES=mscoree,mshtml="
   "NUMTAIL_PLATFORM=windows"
   "NUMTAIL_CMD=${NUMTAIL_WINE64} ${NUMTAIL_WINDOWS_EXE}"
@@ -49,10 +54,10 @@ endif()
 # and brought up to date once, by wineboot, and the server it leaves is
 # waited for. Then the persistent server starts, and
 # wineboot once more starts Wine's own background processes under it. Both
-# get no standard streams of ctest's or of a test's: a process that kept one
-# open would make its reader wait for it to end.
+# write to the log, not to a stream of ctest's or of a test's: a process that
+# kept one open would make its reader wait for it to end.
 add_test(NAME wine.start COMMAND sh -c
-  "{ '${NUMTAIL_WINESERVER}' -k 2>/dev/null || true; } && '${NUMTAIL_WINE64}' wineboot -u && '${NUMTAIL_WINESERVER}' -w && '${NUMTAIL_WINESERVER}' -p </dev/null >/dev/null 2>&1 && '${NUMTAIL_WINE64}' wineboot </dev/null >/dev/null 2>&1 && ${NUMTAIL_LOCALE_STEP}")
+  "{ '${NUMTAIL_WINESERVER}' -k 2>/dev/null || true; } && : >'${NUMTAIL_WINESERVER_LOG}' && { '${NUMTAIL_WINE64}' wineboot -u && '${NUMTAIL_WINESERVER}' -w && '${NUMTAIL_WINESERVER}' -p && '${NUMTAIL_WINE64}' wineboot; } </dev/null >>'${NUMTAIL_WINESERVER_LOG}' 2>&1; status=$?; cat '${NUMTAIL_WINESERVER_LOG}'; [ $status = 0 ] && ${NUMTAIL_LOCALE_STEP}")
 set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${NUMTAIL_WINE_ENV}")
 # -k fails when the server has already gone; that is no test failure.
 add_test(NAME wine.stop COMMAND sh -c "'${NUMTAIL_WINESERVER}' -k || true")
