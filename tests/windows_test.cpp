@@ -161,8 +161,10 @@ TEST_F(WindowsBuild, AReadOnlyOutputTxtIsAccessDeniedWhoeverRuns) {
     if (C.Mode != 0) {
       ASSERT_EQ(chmod(D.Path("output.txt").c_str(), C.Mode), 0);
     } else {
-      std::vector<std::string> Attrib = {
-          NumtailCommand().front(), "cmd", "/c", "attrib", "+r", "output.txt"};
+      // Wine, as the program is started, with another program.
+      std::vector<std::string> Attrib = NumtailCommand();
+      Attrib.pop_back();
+      Attrib.insert(Attrib.end(), {"cmd", "/c", "attrib", "+r", "output.txt"});
       TRunResult A = RunNumtail(D.Dir, {.Command = Attrib});
       ASSERT_EQ(A.ExitStatus, 0) << A.Stdout << A.Stderr;
     }
