@@ -32,12 +32,21 @@ find_program(NUMTAIL_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 # a test then fails at random, with nothing on standard output or error.
 # Unrandomised, the heap starts right after the loader, 48 MB below. The
 # setting is inherited by every process Wine starts in turn.
+# A sandbox may forbid the setting (Docker's default seccomp profile
+# does): the tests then run randomised, and say so here.
 find_program(NUMTAIL_SETARCH setarch)
-if(NOT NUMTAIL_SETARCH)
-  message(FATAL_ERROR "the Windows tests need setarch (util-linux) to run Wine without "
-    "address-space randomisation")
+set(NUMTAIL_WINE "${NUMTAIL_WINE64}")
+if(NUMTAIL_SETARCH)
+  execute_process(COMMAND ${NUMTAIL_SETARCH} -R true RESULT_VARIABLE NUMTAIL_SETARCH_STATUS
+    OUTPUT_QUIET ERROR_QUIET)
+  if(NUMTAIL_SETARCH_STATUS EQUAL 0)
+    set(NUMTAIL_WINE "${NUMTAIL_SETARCH} -R ${NUMTAIL_WINE64}")
+  endif()
 endif()
-set(NUMTAIL_WINE "${NUMTAIL_SETARCH} -R ${NUMTAIL_WINE64}")
+if(NUMTAIL_WINE STREQUAL NUMTAIL_WINE64)
+  message(WARNING "setarch -R cannot run here: Wine runs with address-space randomisation, "
+    "and a Windows test may fail at random with status 1 and no output")
+endif()
 
 set(NUMTAIL_WINEPREFIX ${CMAKE_CURRENT_BINARY_DIR}/wineprefix)
 # What wineserver and Wine's background processes write, from the start of
