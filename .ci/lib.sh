@@ -48,6 +48,17 @@ find_wine() {
   found=$(cmake -P cmake/wine.cmake)
   read -r wine wineserver <<<"$found"
   [ -x "$wine" ] && [ -x "$wineserver" ] || skip "no wine64 and wineserver64; install them with: apt-get install wine64"
+  # Wine's shared user data at 0x7ffe0000 can be taken by the loader's
+  # heap when addresses are randomised (Debian's wine64 has no preloader to
+  # hold the place): Wine then ends with status 1 before the program runs.
+  # run_wine starts Wine unrandomised where the sandbox allows it.
+  wine_start=("$wine")
+  if setarch -R true 2>/dev/null; then wine_start=(setarch -R "$wine"); fi
+}
+
+# run_wine ARG...: Wine's loader on ARG..., as find_wine found it.
+run_wine() {
+  "${wine_start[@]}" "$@"
 }
 
 # The version CMakeLists.txt gives the project.

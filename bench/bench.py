@@ -208,9 +208,17 @@ def main():
             counted = [(name, instructions(numtail, path, work)) for name, path in slices(data)]
         if wine:
             wexe, wcopy, prefix, wine64, wineserver = wine
+            # Unrandomised where the sandbox allows it: with randomised
+            # addresses the loader's heap can take the place of Wine's shared
+            # user data, and the run ends with status 1 before the program.
+            if shutil.which("setarch") and subprocess.run(
+                    ["setarch", "-R", "true"], stderr=subprocess.DEVNULL).returncode == 0:
+                wine64 = ["setarch", "-R", wine64]
+            else:
+                wine64 = [wine64]
             wine_env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
             if not os.path.exists(os.path.join(prefix, "system.reg")):
-                subprocess.run([wine64, "wineboot", "-u"], env=wine_env, check=True,
+                subprocess.run(wine64 + ["wineboot", "-u"], env=wine_env, check=True,
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 subprocess.run([wineserver, "-w"], env=wine_env, check=True)
             # One server for every run, as on Windows no program pays for
@@ -221,10 +229,10 @@ def main():
             quiet = dict(env=wine_env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL)
             subprocess.run([wineserver, "-p"], check=True, **quiet)
-            subprocess.run([wine64, "wineboot"], check=True, **quiet)
+            subprocess.run(wine64 + ["wineboot"], check=True, **quiet)
             wine_pair = [
-                ("numtail.exe", "wine numtail", [wine64, wexe]),
-                ("copy128.exe", "wine floor", [wine64, wcopy, "FILE", "OUT"]),
+                ("numtail.exe", "wine numtail", wine64 + [wexe]),
+                ("copy128.exe", "wine floor", wine64 + [wcopy, "FILE", "OUT"]),
             ]
             # A first run of each, untimed, brings Wine's files into the cache.
             pairs(runner, wine_pair, os.path.join(data, "empty.txt"), 1, wine_env)

@@ -113,7 +113,18 @@ TError OpenForReading(const char* Name, THandle& Handle, bool& ThroughStandardIn
   return Open(Name, GENERIC_READ, OPEN_EXISTING, Handle);
 }
 
+// The read-only attribute is tested here, not left to CreateFileW: Wine run
+// by root writes a read-only file, and a read-only file must be refused to
+// everyone. The test comes first, so a read-only file that is also open as
+// the input is refused as read-only, not as shared.
 TError CreateForWriting(const char* Name, THandle& Handle) {
+  TWideName Wide;
+  ToWideName(Name, Wide);
+  if (Wide.Valid) {
+    DWORD Attributes = ::GetFileAttributesW(Wide.Text);
+    if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY) != 0)
+      return ERROR_ACCESS_DENIED;
+  }
   return Open(Name, GENERIC_WRITE, CREATE_ALWAYS, Handle);
 }
 

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -161,6 +162,78 @@ void Serve(const std::vector<TRunningNumtail*>& Runs, TEnough Enough) {
   }
 }
 
+// What Wine said in the runs of the current test, and how the runs that
+// did not end with 0 ended, shown when the test fails, with what wineserver
+// and Wine's background processes logged meanwhile (NUMTAIL_WINESERVER_LOG).
+struct TWineLog {
+  std::string Runs;
+  std::streamoff ServerLogStart = 0;
+};
+TWineLog WineLog;
+
+std::streamoff FileSize(const char* Path) {
+  struct stat St;
+  return Path != nullptr && stat(Path, &St) == 0 ? St.st_size : 0;
+}
+
+class TWineLogPrinter : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    WineLog.Runs.clear();
+    WineLog.ServerLogStart = FileSize(std::getenv("NUMTAIL_WINESERVER_LOG"));
+  }
+  void OnTestEnd(const ::testing::TestInfo& Info) override {
+    if (!Info.result()->Failed()) return;
+    if (!WineLog.Runs.empty())
+      std::printf(
+          "The runs of this test that Wine spoke in or that did not end with 0 in time:\n%s",
+          WineLog.Runs.c_str());
+    const char* ServerLog = std::getenv("NUMTAIL_WINESERVER_LOG");
+    std::ifstream F(ServerLog != nullptr ? ServerLog : "", std::ios::binary);
+    if (!F) return;
+    F.seekg(WineLog.ServerLogStart);
+    std::ostringstream Added;
+    Added << F.rdbuf();
+    std::printf("%s during this test (and the tests beside it): %s\n", ServerLog,
+                Added.str().empty() ? "nothing" : ("\n" + Added.str()).c_str());
+  }
+};
+
+const bool kWineLogPrinterAdded = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new TWineLogPrinter);
+  return true;
+}();
+
+// Wine writes its debug channels ("0024:err:module:...", with more numbers
+// before the class under +pid and +timestamp, and none before the first
+// thread exists) and its loader's messages ("wine: ...") to the standard
+// error it was given, in whole lines.
+bool IsWineLine(const std::string& Line) {
+  static const std::regex kWineLine(
+      "([0-9a-f.]+:)*(err|fixme|warn|trace):.*|wine: .*|wine client error:.*");
+  return std::regex_match(Line, kWineLine);
+}
+
+void SeparateWineMessages(const std::vector<std::string>& Command, const std::string& Dir,
+                          TRunResult& R) {
+  std::string Program;
+  for (std::size_t Start = 0; Start < R.Stderr.size();) {
+    std::size_t End = R.Stderr.find('\n', Start);
+    End = End == std::string::npos ? R.Stderr.size() : End + 1;
+    const std::string Line = R.Stderr.substr(Start, End - Start);
+    std::string Bare = Line;
+    while (!Bare.empty() && (Bare.back() == '\n' || Bare.back() == '\r')) Bare.pop_back();
+    (IsWineLine(Bare) ? R.WineMessages : Program) += Line;
+    Start = End;
+  }
+  R.Stderr = Program;
+  if (R.WineMessages.empty() && R.ExitStatus == 0 && !R.TimedOut) return;
+  std::string Words;
+  for (const std::string& W : Command) Words += " " + W;
+  WineLog.Runs += "run of" + Words + " in " + Dir + ": exit status " +
+                  std::to_string(R.ExitStatus) + ", signal " + std::to_string(R.Signal) +
+                  (R.TimedOut ? ", timed out" : "") + "\n" + R.WineMessages;
+}
+
 void TakeStatus(TRunningNumtail& Run, int Status) {
   Run.Reaped = true;
   if (WIFEXITED(Status)) Run.Result.ExitStatus = WEXITSTATUS(Status);
@@ -172,6 +245,8 @@ void TakeStatus(TRunningNumtail& Run, int Status) {
 void StartNumtail(TRunningNumtail& Run, const std::string& Dir, const TRunOptions& Options) {
   Run = TRunningNumtail{};
   std::vector<std::string> Cmd = Options.Command.empty() ? NumtailCommand() : Options.Command;
+  Run.Command = Cmd;
+  Run.Dir = Dir;
   std::vector<char*> Argv;
   for (std::string& W : Cmd) Argv.push_back(W.data());
   Argv.push_back(nullptr);
@@ -305,6 +380,7 @@ TRunResult FinishNumtail(TRunningNumtail& Run) {
     Run.Result.StdinStillNonBlocking = (fcntl(Run.StdinFd, F_GETFL) & O_NONBLOCK) != 0;
     CloseFd(Run.StdinFd);
   }
+  if (IsWindowsBuild()) SeparateWineMessages(Run.Command, Run.Dir, Run.Result);
   return Run.Result;
 }
 

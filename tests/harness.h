@@ -40,6 +40,9 @@ struct TRunResult {
   int Signal = 0;       // the signal that ended it, if any
   bool TimedOut = false;
   bool StdinStillNonBlocking = false;  // with NonBlockingStdin: its flag as the run left it
+  // The Windows build: Wine's own lines ("0024:err:...", "wine: ..."), taken
+  // out of Stderr, which keeps the program's. A test that fails shows them.
+  std::string WineMessages;
 };
 
 // The words of a command line given as one string, split at blanks.
@@ -72,6 +75,8 @@ struct TRunningNumtail {
   long FeedAtMs = -1;   // when feeding may begin (-1: at the first output)
   long DeadlineMs = 0;  // on the harness's clock (NowMs)
   bool Reaped = false;
+  std::vector<std::string> Command;  // what was started, and where
+  std::string Dir;
   TRunResult Result;
 };
 

@@ -22,19 +22,50 @@ endif()
 find_program(NUMTAIL_LOCALEDEF localedef)
 find_program(NUMTAIL_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 
+# Every Wine process of the tests starts without address-space
+# randomisation. Wine maps the shared user data at the fixed address
+# 0x7ffe0000 as it starts, and ends with status 1, before the program runs,
+# when something is there already. Without Wine's preloader (Debian's wine64
+# has none) nothing holds that place, and the heap of the loader, a program
+# linked at 0x7d000000 whose heap the kernel starts anywhere in the next
+# gigabyte, lands on it now and then (once in 13,500 starts when measured):
+# a test then fails at random, with nothing on standard output or error.
+# Unrandomised, the heap starts right after the loader, 48 MB below. The
+# setting is inherited by every process Wine starts in turn.
+# A sandbox may forbid the setting (Docker's default seccomp profile
+# does): the tests then run randomised, and say so here.
+find_program(NUMTAIL_SETARCH setarch)
+set(NUMTAIL_WINE "${NUMTAIL_WINE64}")
+if(NUMTAIL_SETARCH)
+  execute_process(COMMAND ${NUMTAIL_SETARCH} -R true RESULT_VARIABLE NUMTAIL_SETARCH_STATUS
+    OUTPUT_QUIET ERROR_QUIET)
+  if(NUMTAIL_SETARCH_STATUS EQUAL 0)
+    set(NUMTAIL_WINE "${NUMTAIL_SETARCH} -R ${NUMTAIL_WINE64}")
+  endif()
+endif()
+if(NUMTAIL_WINE STREQUAL NUMTAIL_WINE64)
+  message(WARNING "setarch -R cannot run here: Wine runs with address-space randomisation, "
+    "and a Windows test may fail at random with status 1 and no output")
+endif()
+
 set(NUMTAIL_WINEPREFIX ${CMAKE_CURRENT_BINARY_DIR}/wineprefix)
+# What wineserver and Wine's background processes write, from the start of
+# the fixture on; a failing test shows the part written while it ran.
+set(NUMTAIL_WINESERVER_LOG ${CMAKE_CURRENT_BINARY_DIR}/wineserver.log)
 # The Cyrillic name needs a Russian locale, so that Wine's ANSI code page is
 # 1251. It is built into the build tree, as the system may have none.
 set(NUMTAIL_LOCPATH ${CMAKE_CURRENT_BINARY_DIR}/locale)
 
 # Mono and Gecko are not wanted: without them no first start asks to
-# install anything.
+# install anything. Wine's errors and fixme notes stay on: the harness takes
+# them out of the program's standard error and shows them when a test fails.
 set(NUMTAIL_WINE_ENV
   "WINEPREFIX=${NUMTAIL_WINEPREFIX}"
-  "WINEDEBUG=-all"
+  "WINEDEBUG=err+all,fixme+all"
+  "NUMTAIL_WINESERVER_LOG=${NUMTAIL_WINESERVER_LOG}"
   "WINEDLLOVERRIDES=mscoree,mshtml="
   "NUMTAIL_PLATFORM=windows"
-  "NUMTAIL_CMD=${NUMTAIL_WINE64} ${NUMTAIL_WINDOWS_EXE}"
+  "NUMTAIL_CMD=${NUMTAIL_WINE} ${NUMTAIL_WINDOWS_EXE}"
   "NUMTAIL_NATIVE_CMD=$<TARGET_FILE:numtail>"
   "NUMTAIL_RU_LOCPATH=${NUMTAIL_LOCPATH}"
   "NUMTAIL_WINDOWS_LAUNCHER=${CMAKE_CURRENT_BINARY_DIR}/windows_launcher.exe")
@@ -49,10 +80,10 @@ endif()
 # and brought up to date once, by wineboot, and the server it leaves is
 # waited for. Then the persistent server starts, and
 # wineboot once more starts Wine's own background processes under it. Both
-# get no standard streams of ctest's or of a test's: a process that kept one
-# open would make its reader wait for it to end.
+# write to the log, not to a stream of ctest's or of a test's: a process that
+# kept one open would make its reader wait for it to end.
 add_test(NAME wine.start COMMAND sh -c
-  "{ '${NUMTAIL_WINESERVER}' -k 2>/dev/null || true; } && '${NUMTAIL_WINE64}' wineboot -u && '${NUMTAIL_WINESERVER}' -w && '${NUMTAIL_WINESERVER}' -p </dev/null >/dev/null 2>&1 && '${NUMTAIL_WINE64}' wineboot </dev/null >/dev/null 2>&1 && ${NUMTAIL_LOCALE_STEP}")
+  "{ '${NUMTAIL_WINESERVER}' -k 2>/dev/null || true; } && : >'${NUMTAIL_WINESERVER_LOG}' && { ${NUMTAIL_WINE} wineboot -u && '${NUMTAIL_WINESERVER}' -w && '${NUMTAIL_WINESERVER}' -p && ${NUMTAIL_WINE} wineboot; } </dev/null >>'${NUMTAIL_WINESERVER_LOG}' 2>&1; status=$?; cat '${NUMTAIL_WINESERVER_LOG}'; [ $status = 0 ] && ${NUMTAIL_LOCALE_STEP}")
 set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${NUMTAIL_WINE_ENV}")
 # -k fails when the server has already gone; that is no test failure.
 add_test(NAME wine.stop COMMAND sh -c "'${NUMTAIL_WINESERVER}' -k || true")

@@ -123,6 +123,64 @@ TEST_F(WindowsBuild, EveryPathToOutputTxtIsASharingViolation) {
   }
 }
 
+// A read-only "output.txt" is refused with "File access denied" before it
+// is opened, whoever runs the program. Wine shows a file with no write bit
+// for anyone as read-only, and attrib +r takes those bits away; but Wine run
+// by root, as this suite is in CI, would let CreateFileW write such a file.
+// The test of the attribute comes before the sharing test: a read-only
+// "output.txt" that is also the input is refused as read-only, not as
+// shared. A file that someone may write has no read-only attribute and is
+// replaced.
+TEST_F(WindowsBuild, AReadOnlyOutputTxtIsAccessDeniedWhoeverRuns) {
+  struct TReadOnlyCase {
+    const char* What;
+    mode_t Mode;  // chmod of output.txt; 0: attrib +r under Wine
+    std::string Typed;
+    bool Refused;
+    bool AsRoot;  // holds for root only, whom Unix lets write any file
+  };
+  const TReadOnlyCase Cases[] = {
+      {"attrib +r", 0, "in.txt\n", true, false},
+      {"0444", 0444, "in.txt\n", true, false},
+      {"0000", 0000, "in.txt\n", true, false},
+      {"0400", 0400, "in.txt\n", true, false},
+      {"0040", 0040, "in.txt\n", true, false},
+      {"0004", 0004, "in.txt\n", true, false},
+      {"0555", 0555, "in.txt\n", true, false},
+      {"0444, and output.txt is the input", 0444, "output.txt\n", true, false},
+      {"attrib +r, and output.txt is the input", 0, "output.txt\n", true, false},
+      {"0200: writable by its owner", 0200, "in.txt\n", false, false},
+      {"0020: writable by its group only", 0020, "in.txt\n", false, true},
+  };
+  for (const TReadOnlyCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    if (C.AsRoot && geteuid() != 0) continue;
+    TTempDir D;
+    D.Put("in.txt", "6 f\n");
+    D.Put("output.txt", kKept);
+    if (C.Mode != 0) {
+      ASSERT_EQ(chmod(D.Path("output.txt").c_str(), C.Mode), 0);
+    } else {
+      // Wine, as the program is started, with another program.
+      std::vector<std::string> Attrib = NumtailCommand();
+      Attrib.pop_back();
+      Attrib.insert(Attrib.end(), {"cmd", "/c", "attrib", "+r", "output.txt"});
+      TRunResult A = RunNumtail(D.Dir, {.Command = Attrib});
+      ASSERT_EQ(A.ExitStatus, 0) << A.Stdout << A.Stderr;
+    }
+    TRunResult R = RunNumtail(D.Dir, {.Stdin = C.Typed});
+    ASSERT_EQ(chmod(D.Path("output.txt").c_str(), 0644), 0);
+    if (C.Refused) {
+      ExpectIoError(R, kSiteCreateOutput, "File access denied");
+      EXPECT_EQ(D.Get("output.txt"), kKept);
+    } else {
+      EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
+      EXPECT_EQ(D.Get("output.txt"), "f 6 \r\n");
+    }
+    EXPECT_EQ(D.Get("in.txt"), "6 f\n");
+  }
+}
+
 // A last-write time that no DOS date can hold does not make a file missing.
 TEST_F(WindowsBuild, FilesDatedOutsideTheDosYearsAreStillFiles) {
   struct TDateCase {
@@ -253,6 +311,25 @@ TEST_F(Launched, FilesThatAnotherProcessHoldsOpenFollowTheSharingFlags) {
       EXPECT_EQ(D.Get("output.txt"), "e 5 \r\n");
     }
     EXPECT_EQ(D.Get("in.txt"), "5 e\n");
+  }
+}
+
+// Standard output a non-blocking pipe whose buffer is nearly full: the
+// write of the prompt's flush succeeds with fewer bytes than it was given.
+// The bytes it did not take are lost, and that is a failure, not a whole
+// write: the run ends there with its report, before any file is opened.
+TEST_F(Launched, AWriteThatTakesPartOfItsBytesFailsTheRun) {
+  for (const char* Free : {"0", "10"}) {
+    SCOPED_TRACE(std::string(Free) + " bytes free in the pipe");
+    TTempDir D;
+    D.Put("in.txt", "7 g\n");
+    D.Put("output.txt", kKept);
+    TRunResult R = Run(D.Dir, "in.txt\n", {"--full-stdout", Free});
+    ExpectFailureReport(R, kSitePromptFlush, "Disk full");
+    // What the pipe took, if anything, is the start of the prompt.
+    EXPECT_LT(R.Stdout.size(), kPrompt.size());
+    EXPECT_EQ(R.Stdout, kPrompt.substr(0, R.Stdout.size()));
+    EXPECT_EQ(D.Get("output.txt"), kKept);
   }
 }
 

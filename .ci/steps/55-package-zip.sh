@@ -78,14 +78,14 @@ echo "numtail.exe: $(grep -F '"FileDescription"' <<<"$rc" | sed 's/^ *//'), File
 # no Gecko, so that nothing asks to be installed.
 export WINEPREFIX="$PWD/build-win/wineprefix-zip" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -e "$WINEPREFIX/system.reg" ]; then
-  "$wine" wineboot -u </dev/null >/dev/null 2>&1
+  run_wine wineboot -u </dev/null >/dev/null 2>&1
   "$wineserver" -w
 fi
 run="$work/run"
 mkdir "$run"
 printf 'Apples 3 pears 12 plums 7\r\nx 1 2 y 1 z 3 w\n\n  ends  9  \n' >"$run/in.txt"
 status=0
-(cd "$run" && printf 'in.txt\r\n' | "$wine" "$exe" >"$work/stdout" 2>"$work/stderr") ||
+(cd "$run" && printf 'in.txt\r\n' | run_wine "$exe" >"$work/stdout" 2>"$work/stderr") ||
   status=$?
 prompt='\xC2\xE2\xE5\xE4\xE8\xF2\xE5 \xE8\xEC\xFF \xF2\xE5\xEA\xF1\xF2\xEE\xE2\xEE\xE3\xEE \xF4\xE0\xE9\xEB\xE0: '
 pass='\xD2\xE5\xEA\xF1\xF2\xEE\xE2\xFB\xE9 \xF4\xE0\xE9\xEB \xEE\xF2\xEA\xF0\xFB\xF2, \xEE\xE1\xF0\xE0\xE1\xEE\xF2\xEA\xE0... '
