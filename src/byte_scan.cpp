@@ -1,4 +1,5 @@
-// The searches for the first byte of a kind, eight bytes at a time.
+// The searches for the first byte of a kind: the space and the non-digit
+// eight bytes at a time, the line rule bytes one by one.
 #include "byte_scan.h"
 
 #include <bit>
@@ -24,12 +25,6 @@ std::uint64_t EightBytesAt(const char* P) {
 
 // Each marks the bytes of its kind among eight. Only the lowest mark needs
 // to be exact: the first byte of the kind is all a search wants.
-
-std::uint64_t BelowThirtyTwo(std::uint64_t Bytes) {
-  // A byte below 32 borrows in the subtraction, one of 128 or more is
-  // masked off by ~Bytes; a borrow runs on only from a byte below 32.
-  return (Bytes - kEachByte * 32) & ~Bytes & kHighBits;
-}
 
 std::uint64_t Spaces(std::uint64_t Bytes) {
   // A byte that was a space is 0 now, and the subtraction borrows through
@@ -61,13 +56,9 @@ const char* FindMarked(const char* From, const char* End) {
 }  // namespace
 
 const char* FindLineRuleByte(const char* From, const char* End) {
-  // All three are below 32, and a line seldom holds another such byte: the
-  // others (a tab) are passed over one by one.
-  for (const char* P = FindMarked<BelowThirtyTwo>(From, End); P < End;
-       P = FindMarked<BelowThirtyTwo>(P + 1, End)) {
-    if (*P == kLineFeed || *P == kCarriageReturn || *P == kEndOfText) return P;
-  }
-  return End;
+  const char* P = From;
+  while (P < End && *P != kLineFeed && *P != kCarriageReturn && *P != kEndOfText) ++P;
+  return P;
 }
 
 const char* FindSpace(const char* From, const char* End) { return FindMarked<Spaces>(From, End); }

@@ -1,11 +1,11 @@
 // Finding the first byte of a kind: the bytes with a meaning of their own
 // on a line (LF, CR, byte 26), the space that ends a word, and the first
 // byte of a word that is not a decimal digit, which is the digit rule of the
-// program. Lines and words are a few dozen bytes, too short for a call to
-// memchr to pay for itself and longer than a byte loop likes, so the bytes
-// are looked at eight at a time: a search may read up to seven bytes past
-// the end of what it searches, which the padding behind every buffer it is
-// given (padded_bytes.h) allows.
+// program. The line rule bytes are looked at one by one; the space and the
+// non-digit, which the word split looks for in every word, eight at a time:
+// those two searches may read up to seven bytes past the end of what they
+// search, which the padding behind every buffer they are given
+// (padded_bytes.h) allows.
 #pragma once
 
 inline constexpr char kLineFeed = 10;

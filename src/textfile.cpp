@@ -187,14 +187,6 @@ void EndWriteRun(TWriteRun& Run) {
 }
 
 void WriteLineEnd(TTextFile& F) {
-  // It ends every line, and nearly always leaves the buffer short of full:
-  // two stores then.
-  if (F.Pos + 2 < kTextBufferSize && PendingErrorCode == 0) {
-    F.Buffer[F.Pos] = kCarriageReturn;
-    F.Buffer[F.Pos + 1] = kLineFeed;
-    F.Pos += 2;
-    return;
-  }
   static const char kLineEnd[2] = {kCarriageReturn, kLineFeed};
   Write(F, kLineEnd, sizeof kLineEnd);
 }
