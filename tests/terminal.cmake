@@ -49,9 +49,15 @@ if(NUMTAIL_WINDOWS_EXE AND NUMTAIL_WINE_ENV)
   endif()
   gtest_add_tests(TARGET numtail_wine_console_tests SOURCES wine_console_test.cpp
     TEST_PREFIX "wine." TEST_LIST NUMTAIL_WINE_CONSOLE_TESTS)
+  # At a console Wine's own messages land on the screen the tests read,
+  # wrapped among the program's lines, where no filter can take them out
+  # again (a process that wants a window and finds no driver says so there
+  # now and then): these tests run with Wine's messages off.
+  set(NUMTAIL_WINE_CONSOLE_ENV ${NUMTAIL_WINE_ENV})
+  list(TRANSFORM NUMTAIL_WINE_CONSOLE_ENV REPLACE "^WINEDEBUG=.*" "WINEDEBUG=-all")
   set_tests_properties(${NUMTAIL_WINE_CONSOLE_TESTS} PROPERTIES
     FIXTURES_REQUIRED wine
-    ENVIRONMENT "${NUMTAIL_WINE_ENV};NUMTAIL_CONSOLE_LAUNCHER=${NUMTAIL_CONSOLE_LAUNCHER}"
+    ENVIRONMENT "${NUMTAIL_WINE_CONSOLE_ENV};NUMTAIL_CONSOLE_LAUNCHER=${NUMTAIL_CONSOLE_LAUNCHER}"
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
     TIMEOUT 300)
 endif()
