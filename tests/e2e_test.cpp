@@ -119,8 +119,7 @@ TEST(Failure, NamingTheOutputFileItselfFailsAndKeepsIt) {
     const std::string Content = "1 a\r\n2 b\r\n";
     D.Put("output.txt", Content);
     TRunResult R = RunNumtail(D.Dir, {.Stdin = Typed});
-    ExpectFailureReport(R, kSiteCreateOutput, "I/O error 32");
-    EXPECT_EQ(R.Stdout, kPrompt);
+    ExpectSharingViolation(R, kSiteCreateOutput);
     EXPECT_EQ(D.Get("output.txt"), Content);
   }
 }

@@ -400,8 +400,7 @@ TEST(FaultLocks, HeldByAnotherIsASharingViolationRefusedGoesOn) {
       TFixture F;
       TRunResult R =
           RunPlan(F, P, "NUMTAIL_FAIL=" + std::to_string(N) + ":" + std::to_string(EWOULDBLOCK));
-      ExpectFailureReport(R, C.Site, "I/O error 32");
-      EXPECT_EQ(R.Stdout, kPrompt);
+      ExpectSharingViolation(R, C.Site);
       EXPECT_EQ(F.Dir.Get("output.txt"), kOldOutput);
       ExpectUntouchedInput(F);
     }

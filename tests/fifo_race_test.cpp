@@ -71,14 +71,6 @@ bool StoppedAtPause(TRunningNumtail& Run) {
   return false;
 }
 
-// What the FIFO holds for a reader that does not wait.
-std::string ReadWhatIsThere(int Fd) {
-  std::string S;
-  char Buffer[256];
-  for (ssize_t N; (N = read(Fd, Buffer, sizeof Buffer)) > 0;) S.append(Buffer, N);
-  return S;
-}
-
 class FifoRace : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -116,10 +108,9 @@ TEST_F(FifoRace, TheReaderHasOpenedButNotLockedWhenTheWriterComes) {
   close(Feed);
   const TRunResult RB = FinishNumtail(B);
   ASSERT_TRUE(BInPass) << RB.Stderr;
-  ExpectFailureReport(RA, kSiteOpenInput, "I/O error 32");
-  EXPECT_EQ(RA.Stdout, kPrompt);
+  ExpectSharingViolation(RA, kSiteOpenInput);
   ExpectNormalEnd(RB);
-  EXPECT_EQ(ReadWhatIsThere(Reader), kOutput);
+  EXPECT_EQ(ReadWithoutWaiting(Reader), kOutput);
   close(Reader);
   EXPECT_FALSE(P.D.Exists("A/output.txt"));
 }
@@ -148,8 +139,7 @@ TEST_F(FifoRace, TheReaderHoldsItsLockWhenTheWriterComes) {
   }
   const TRunResult RA = FinishNumtail(A);
   ASSERT_TRUE(Paused) << "A waited before it locked the FIFO";
-  ExpectFailureReport(RB, kSiteCreateOutput, "I/O error 32");
-  EXPECT_EQ(RB.Stdout, kPrompt);
+  ExpectSharingViolation(RB, kSiteCreateOutput);
   ExpectNormalEnd(RA);
   EXPECT_EQ(P.D.Get("A/output.txt"), kOutput);
   EXPECT_EQ(P.D.Get("B/in.txt"), kLines);
@@ -171,10 +161,9 @@ TEST_F(FifoRace, TheWriterHoldsItsLockWhenTheReaderComes) {
   }
   const TRunResult RB = FinishNumtail(B);
   ASSERT_TRUE(Paused) << "B did not reach the read of its input";
-  ExpectFailureReport(RA, kSiteOpenInput, "I/O error 32");
-  EXPECT_EQ(RA.Stdout, kPrompt);
+  ExpectSharingViolation(RA, kSiteOpenInput);
   ExpectNormalEnd(RB);
-  EXPECT_EQ(ReadWhatIsThere(Reader), kOutput);
+  EXPECT_EQ(ReadWithoutWaiting(Reader), kOutput);
   close(Reader);
   EXPECT_FALSE(P.D.Exists("A/output.txt"));
 }

@@ -474,3 +474,15 @@ void ExpectFailureReport(const TRunResult& R, std::uint32_t Site, const std::str
   EXPECT_EQ(R.ExitStatus, 1);
   EXPECT_EQ(R.Stderr, FailureReport(Site, Message, ClassName, Module));
 }
+
+void ExpectSharingViolation(const TRunResult& R, std::uint32_t Site) {
+  ExpectFailureReport(R, Site, "I/O error 32");
+  EXPECT_EQ(R.Stdout, kPrompt);
+}
+
+std::string ReadWithoutWaiting(int Fd) {
+  std::string S;
+  char Buffer[256];
+  for (ssize_t N; (N = read(Fd, Buffer, sizeof Buffer)) > 0;) S.append(Buffer, N);
+  return S;
+}

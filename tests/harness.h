@@ -149,3 +149,11 @@ void ExpectNormalEnd(const TRunResult& R, const std::string& Stdout = kPrompt + 
 void ExpectFailureReport(const TRunResult& R, std::uint32_t Site, const std::string& Message,
                          const std::string& ClassName = "EInOutError",
                          const std::string& Module = ModuleName());
+// The run was refused at Site for sharing (error 32) after the prompt and
+// before the pass: its report, and nothing but the prompt on standard
+// output.
+void ExpectSharingViolation(const TRunResult& R, std::uint32_t Site);
+
+// What Fd, opened without waiting (a pipe or FIFO), holds now, up to its end
+// or to what has not come yet.
+std::string ReadWithoutWaiting(int Fd);

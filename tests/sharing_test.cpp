@@ -43,11 +43,6 @@ std::string OutputLines(const std::string& Tag, std::size_t Count) {
 }
 
 // Refused with the sharing violation at Site, after the prompt.
-void ExpectRefused(const TRunResult& R, std::uint32_t Site) {
-  ExpectFailureReport(R, Site, "I/O error 32");
-  EXPECT_EQ(R.Stdout, kPrompt);
-}
-
 // K runs started at once in one directory, on inputs of different lengths,
 // the longest first. Each run writes its whole output or is refused at the
 // creation of "output.txt"; "output.txt" ends as the whole output of one run
@@ -87,7 +82,7 @@ TEST(SharingBetweenRuns, RunsStartedAtOnceKeepOutputTxtWhole) {
           Writers.push_back(I);
           ++Wrote;
         } else {
-          ExpectRefused(R, kSiteCreateOutput);
+          ExpectSharingViolation(R, kSiteCreateOutput);
           ++Refused;
         }
         EXPECT_TRUE(D.Get("run" + std::to_string(I) + ".txt") ==
@@ -156,7 +151,7 @@ TEST(SharingBetweenRuns, AFileThatARunningRunHoldsIsRefused) {
     TRunResult FirstResult = FinishNumtail(First);
     ASSERT_TRUE(Stopped) << "the first run ended before it could be stopped";
 
-    ExpectRefused(Second, C.Site);
+    ExpectSharingViolation(Second, C.Site);
     ExpectNormalEnd(FirstResult);
     EXPECT_TRUE(D.Get(BigPath) == Big) << "the first run's input changed";
     EXPECT_TRUE(D.Get("first/output.txt") == BigOutput) << "the first run's output is not whole";
@@ -262,11 +257,9 @@ TEST(SharingBetweenRuns, AFifoNamedOutputTxtTakesOneRunAtATime) {
   TRunResult FirstResult = FinishNumtail(First);
   ASSERT_TRUE(InPass) << FirstResult.Stderr;
 
-  ExpectRefused(Second, kSiteCreateOutput);
+  ExpectSharingViolation(Second, kSiteCreateOutput);
   ExpectNormalEnd(FirstResult);
-  std::string Read;
-  char Buffer[256];
-  for (ssize_t N; (N = read(Reader, Buffer, sizeof Buffer)) > 0;) Read.append(Buffer, N);
+  const std::string Read = ReadWithoutWaiting(Reader);
   close(Reader);
   EXPECT_EQ(Read, "first x 12 7 " + kCrLf + "z 9 " + kCrLf);
 }
@@ -374,7 +367,7 @@ TEST_F(PosixStreams, StandardInputNamedAsTheInputGivesEveryLine) {
     const std::string Stdin = "/dev/stdin\n" + Data;
     D.Put("output.txt", Stdin);
     TRunResult R = RunNumtail(D.Dir, {.StdinPath = D.Path("output.txt"), .TimeoutSeconds = 20});
-    ExpectRefused(R, kSiteCreateOutput);
+    ExpectSharingViolation(R, kSiteCreateOutput);
     EXPECT_TRUE(D.Get("output.txt") == Stdin);
   }
 }
