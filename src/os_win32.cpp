@@ -42,9 +42,7 @@ TError LastError() {
   return Code != 0 ? Code : ERROR_GEN_FAILURE;
 }
 
-TError Open(const char* Name, DWORD Access, DWORD Creation, THandle& Handle) {
-  TWideName Wide;
-  ToWideName(Name, Wide);
+TError Open(const TWideName& Wide, DWORD Access, DWORD Creation, THandle& Handle) {
   if (!Wide.Valid) return ERROR_FILENAME_EXCED_RANGE;
   // Only reading is shared: while the input is open nobody may write it,
   // so creating "output.txt" over the input itself fails before it truncates.
@@ -110,7 +108,9 @@ bool IsExistingFile(const char* Name) {
 // start, never through standard input.
 TError OpenForReading(const char* Name, THandle& Handle, bool& ThroughStandardInput) {
   ThroughStandardInput = false;
-  return Open(Name, GENERIC_READ, OPEN_EXISTING, Handle);
+  TWideName Wide;
+  ToWideName(Name, Wide);
+  return Open(Wide, GENERIC_READ, OPEN_EXISTING, Handle);
 }
 
 // The read-only attribute is tested here, not left to CreateFileW: Wine run
@@ -125,7 +125,7 @@ TError CreateForWriting(const char* Name, THandle& Handle) {
     if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY) != 0)
       return ERROR_ACCESS_DENIED;
   }
-  return Open(Name, GENERIC_WRITE, CREATE_ALWAYS, Handle);
+  return Open(Wide, GENERIC_WRITE, CREATE_ALWAYS, Handle);
 }
 
 TError Read(THandle Handle, void* Buffer, std::uint32_t Size, std::uint32_t& Got) {
