@@ -42,21 +42,19 @@ need_gtest() {
 }
 
 # find_wine: sets wine and wineserver to Wine's 64-bit loader and server as
-# the tests find them (cmake/wine.cmake), or skips the step.
+# the tests find them (cmake/wine.cmake), and how run_wine starts Wine, or
+# skips the step.
 find_wine() {
-  local found
+  local found setarch
   found=$(cmake -P cmake/wine.cmake)
-  read -r wine wineserver <<<"$found"
+  read -r wine wineserver setarch <<<"$found"
   [ -x "$wine" ] && [ -x "$wineserver" ] || skip "no wine64 and wineserver64; install them with: apt-get install wine64"
-  # Wine's shared user data at 0x7ffe0000 can be taken by the loader's
-  # heap when addresses are randomised (Debian's wine64 has no preloader to
-  # hold the place): Wine then ends with status 1 before the program runs.
-  # run_wine starts Wine unrandomised where the sandbox allows it.
   wine_start=("$wine")
-  if setarch -R true 2>/dev/null; then wine_start=(setarch -R "$wine"); fi
+  if [ -n "$setarch" ]; then wine_start=("$setarch" -R "$wine"); fi
 }
 
-# run_wine ARG...: Wine's loader on ARG..., as find_wine found it.
+# run_wine ARG...: Wine's loader on ARG..., started as cmake/wine.cmake
+# says (unrandomised where the sandbox allows it).
 run_wine() {
   "${wine_start[@]}" "$@"
 }

@@ -16,7 +16,8 @@ first 5 MB of mixed.txt, as it is and with every line ending in CR LF, are
 counted too: a change of a few percent in numtail's own work is lost in the
 spread of the wall ratios, not in these counts.
 
-usage: bench.py BUILD_DIR DATA_DIR PAIRS [WIN_NUMTAIL WIN_COPY WINEPREFIX wine64 wineserver]
+usage: bench.py BUILD_DIR DATA_DIR PAIRS [WIN_NUMTAIL WIN_COPY WINEPREFIX wine64 wineserver SETARCH]
+(SETARCH: as cmake/wine.cmake prints it, empty where Wine runs randomised)
 """
 import hashlib
 import os
@@ -172,7 +173,7 @@ def print_pair_table(title, label, results, data):
 
 def main():
     build, data, count = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), int(sys.argv[3])
-    wine = sys.argv[4:9] if len(sys.argv) >= 9 else None
+    wine = sys.argv[4:10] if len(sys.argv) >= 10 else None
     numtail = os.path.join(build, "numtail")
     peers = os.path.join(HERE, "peers")
     native_pair = [
@@ -207,15 +208,9 @@ def main():
         if shutil.which("valgrind"):
             counted = [(name, instructions(numtail, path, work)) for name, path in slices(data)]
         if wine:
-            wexe, wcopy, prefix, wine64, wineserver = wine
-            # Unrandomised where the sandbox allows it: with randomised
-            # addresses the loader's heap can take the place of Wine's shared
-            # user data, and the run ends with status 1 before the program.
-            if shutil.which("setarch") and subprocess.run(
-                    ["setarch", "-R", "true"], stderr=subprocess.DEVNULL).returncode == 0:
-                wine64 = ["setarch", "-R", wine64]
-            else:
-                wine64 = [wine64]
+            wexe, wcopy, prefix, wine64, wineserver, setarch = wine
+            # Started as cmake/wine.cmake says: unrandomised where it can be.
+            wine64 = ([setarch, "-R"] if setarch else []) + [wine64]
             wine_env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
             if not os.path.exists(os.path.join(prefix, "system.reg")):
                 subprocess.run(wine64 + ["wineboot", "-u"], env=wine_env, check=True,

@@ -22,26 +22,11 @@ endif()
 find_program(NUMTAIL_LOCALEDEF localedef)
 find_program(NUMTAIL_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 
-# Every Wine process of the tests starts without address-space
-# randomisation. Wine maps the shared user data at the fixed address
-# 0x7ffe0000 as it starts, and ends with status 1, before the program runs,
-# when something is there already. Without Wine's preloader (Debian's wine64
-# has none) nothing holds that place, and the heap of the loader, a program
-# linked at 0x7d000000 whose heap the kernel starts anywhere in the next
-# gigabyte, lands on it now and then (once in 13,500 starts when measured):
-# a test then fails at random, with nothing on standard output or error.
-# Unrandomised, the heap starts right after the loader, 48 MB below. The
-# setting is inherited by every process Wine starts in turn.
-# A sandbox may forbid the setting (Docker's default seccomp profile
-# does): the tests then run randomised, and say so here.
-find_program(NUMTAIL_SETARCH setarch)
+# Every Wine process of the tests starts as cmake/wine.cmake says: without
+# address-space randomisation, where the sandbox allows it.
 set(NUMTAIL_WINE "${NUMTAIL_WINE64}")
-if(NUMTAIL_SETARCH)
-  execute_process(COMMAND ${NUMTAIL_SETARCH} -R true RESULT_VARIABLE NUMTAIL_SETARCH_STATUS
-    OUTPUT_QUIET ERROR_QUIET)
-  if(NUMTAIL_SETARCH_STATUS EQUAL 0)
-    set(NUMTAIL_WINE "${NUMTAIL_SETARCH} -R ${NUMTAIL_WINE64}")
-  endif()
+if(NUMTAIL_WINE_SETARCH)
+  set(NUMTAIL_WINE "${NUMTAIL_WINE_SETARCH} -R ${NUMTAIL_WINE64}")
 endif()
 if(NUMTAIL_WINE STREQUAL NUMTAIL_WINE64)
   message(WARNING "setarch -R cannot run here: Wine runs with address-space randomisation, "
