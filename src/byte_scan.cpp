@@ -1,4 +1,4 @@
-// The searches for the first byte of a kind: the space and the non-digit
+// The searches for the first byte of a kind: a word's end and its digits
 // eight bytes at a time, the line rule bytes one by one.
 #include "byte_scan.h"
 
@@ -41,12 +41,17 @@ std::uint64_t NonDigits(std::uint64_t Bytes) {
   return (((Offsets & ~kHighBits) + kEachByte * (0x80 - 10)) | Offsets) & kHighBits;
 }
 
+// The first of the eight bytes from P that Marks marks; Marks marks one.
+const char* FirstMarked(const char* P, std::uint64_t Marks) {
+  return P + std::countr_zero(Marks) / 8;
+}
+
 template <std::uint64_t (*MarksOf)(std::uint64_t)>
 const char* FindMarked(const char* From, const char* End) {
   for (const char* P = From; P < End; P += 8) {
     if (const std::uint64_t Marks = MarksOf(EightBytesAt(P))) {
       // A mark past End, in the padding, does not count.
-      const char* Hit = P + std::countr_zero(Marks) / 8;
+      const char* Hit = FirstMarked(P, Marks);
       return Hit < End ? Hit : End;
     }
   }
@@ -61,8 +66,21 @@ const char* FindLineRuleByte(const char* From, const char* End) {
   return P;
 }
 
-const char* FindSpace(const char* From, const char* End) { return FindMarked<Spaces>(From, End); }
-
 const char* FindNonDigit(const char* From, const char* End) {
   return FindMarked<NonDigits>(From, End);
+}
+
+const char* FindEndOfWord(const char* From, bool& Number) {
+  const char* P = From;
+  std::uint64_t NonDigitMarks;
+  while ((NonDigitMarks = NonDigits(EightBytesAt(P))) == 0) P += 8;
+  // The first byte that is not a digit is among these eight. A space is not
+  // a digit, so no space comes before it: the word is a number when it is a
+  // space, and otherwise ends at the first space after it.
+  const std::uint64_t FirstNonDigit = NonDigitMarks & (~NonDigitMarks + 1);
+  std::uint64_t SpaceMarks = Spaces(EightBytesAt(P));
+  Number = (SpaceMarks & FirstNonDigit) != 0;
+  if (Number) return FirstMarked(P, FirstNonDigit);
+  while (SpaceMarks == 0) SpaceMarks = Spaces(EightBytesAt(P += 8));
+  return FirstMarked(P, SpaceMarks);
 }

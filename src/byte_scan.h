@@ -1,10 +1,10 @@
 // Finding the first byte of a kind: the bytes with a meaning of their own
 // on a line (LF, CR, byte 26), the space that ends a word, and the first
 // byte of a word that is not a decimal digit, which is the digit rule of the
-// program. The line rule bytes are looked at one by one; the space and the
-// non-digit, which the word split looks for in every word, eight at a time:
-// those two searches may read up to seven bytes past the end of what they
-// search, which the padding behind every buffer they are given
+// program. The line rule bytes are looked at one by one; a word's end and
+// its digits, which the word split looks for in every word, eight bytes at
+// a time: those searches may read up to seven bytes past the last byte they
+// look at, which the padding behind every buffer they are given
 // (padded_bytes.h) allows.
 #pragma once
 
@@ -16,5 +16,12 @@ inline constexpr char kSpace = ' ';
 // Each gives the first byte of its kind in [From, End), or End when there
 // is none there.
 const char* FindLineRuleByte(const char* From, const char* End);
-const char* FindSpace(const char* From, const char* End);
 const char* FindNonDigit(const char* From, const char* End);
+
+// Gives the first space from From on, where the word that starts at From
+// ends, and tells whether every byte before it is a decimal digit. A space
+// must follow, as the padding of a line puts one behind its last byte: the
+// search has no other bound. A word's end and its digits are found in one
+// pass, since the first byte that is not a digit is most often the space
+// itself.
+const char* FindEndOfWord(const char* From, bool& Number);

@@ -23,11 +23,9 @@ bool ExtractWord(TPaddedLine& Line, TPaddedBytes& W) {
   const char* Start = Line.Begin;
   const char* End = Line.End;
   while (Start < End && *Start == kSpace) ++Start;
-  // The word is a number when the first byte that is not a digit ends it:
-  // a space, or the padding's first at the line's end.
-  const char* NonDigit = FindNonDigit(Start, End);
-  const bool Number = *NonDigit == kSpace;
-  const char* Stop = Number ? NonDigit : FindSpace(NonDigit + 1, End);
+  // The line's padding puts a space behind its last word.
+  bool Number;
+  const char* Stop = FindEndOfWord(Start, Number);
   W = {{Start, static_cast<std::size_t>(Stop - Start)}};
   Line.Begin = Stop < End ? Stop + 1 : End;
   return Number;

@@ -26,7 +26,6 @@ TEST(ByteScan, FindsTheFirstByteOfItsKindAndNothingPastTheEnd) {
   const TKind Kinds[] = {
       {"line rule", FindLineRuleByte, std::string("\n\r\x1A"),
        std::string("\t\x0B\x0C\x0E\x19\x1B\x1F \x80\xFF\x8A\x8D\x9A", 14) + std::string(1, '\0')},
-      {"space", FindSpace, " ", std::string("!\x1F\xA0\x00\t\x7F", 6)},
       {"non-digit", FindNonDigit, std::string("/:a \x80\xB9\xFF\x00\x8A", 9), "0123456789"},
   };
   for (const TKind& K : Kinds) {
@@ -71,7 +70,37 @@ TEST(ByteScan, StartsAnywhereInTheBytes) {
   std::string Word = "12345678901x3 " + std::string(kPadding, ' ');
   const char* W = Word.data();
   EXPECT_EQ(FindNonDigit(W + 5, W + 13) - W, 11);
-  EXPECT_EQ(FindSpace(W + 5, W + 20) - W, 13);
+  bool Number = true;
+  EXPECT_EQ(FindEndOfWord(W + 5, Number) - W, 13);
+  EXPECT_FALSE(Number);
+  EXPECT_EQ(FindEndOfWord(W + 12, Number) - W, 13);
+  EXPECT_TRUE(Number);
+}
+
+// A word's end is its first space, wherever it falls in a group of eight,
+// and the word is a number when every byte before it is a digit: words of
+// digits of up to three groups, and the same words with one byte of
+// another kind at each place (bytes next to the digits and to the space in
+// value, the byte a borrow from a space would mark), with such bytes and
+// digits behind the space, which do not count.
+TEST(ByteScan, FindsTheEndOfAWordAndTellsWhetherItIsANumber) {
+  const std::string Others("/:a!\x1F\x00\t\x7F\x80\xA0\xB9\xFF", 12);
+  for (std::size_t Length = 0; Length <= 24; ++Length) {
+    for (std::size_t At = 0; At <= Length; ++At) {
+      for (char Other : Others) {
+        // At == Length: the digits alone.
+        std::string Word(Length, '7');
+        if (At < Length) Word[At] = Other;
+        const std::string Bytes = Word + " " + Other + "7 " + std::string(kPadding, ' ');
+        bool Number = At < Length;
+        EXPECT_EQ(FindEndOfWord(Bytes.data(), Number) - Bytes.data(),
+                  static_cast<std::ptrdiff_t>(Length))
+            << static_cast<int>(Other) << " at " << At << " of " << Length;
+        EXPECT_EQ(Number, At == Length)
+            << static_cast<int>(Other) << " at " << At << " of " << Length;
+      }
+    }
+  }
 }
 
 }  // namespace
