@@ -64,6 +64,13 @@ void SendBuffer(TTextFile& F) {
   RecordFailure(os::Write(F.Handle, F.Buffer, Size));
 }
 
+// Writes one byte through the buffer, as Write writes many.
+void WriteByte(TTextFile& F, char Byte) {
+  if (PendingErrorCode != 0) return;
+  F.Buffer[F.Pos++] = Byte;
+  if (F.Pos == kTextBufferSize) SendBuffer(F);
+}
+
 // The file is standard input's, read on from where standard input stands:
 // the bytes standard input read ahead with the name are its first, and
 // standard input itself has none left.
@@ -187,8 +194,8 @@ void EndWriteRun(TWriteRun& Run) {
 }
 
 void WriteLineEnd(TTextFile& F) {
-  static const char kLineEnd[2] = {kCarriageReturn, kLineFeed};
-  Write(F, kLineEnd, sizeof kLineEnd);
+  WriteByte(F, kCarriageReturn);
+  WriteByte(F, kLineFeed);
 }
 
 void FlushIfCharDevice(TTextFile& F) {
