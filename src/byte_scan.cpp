@@ -58,19 +58,18 @@ const char* FindMarked(const char* From, const char* End) {
   return End;
 }
 
-// Whether the byte has a meaning of its own on a line. Most bytes of a text
-// are above all three, so most bytes are one comparison.
-bool IsLineRuleByte(char Byte) {
-  const unsigned char B = static_cast<unsigned char>(Byte);
-  return B <= kEndOfText && (B == kLineFeed || B == kCarriageReturn || B == kEndOfText);
-}
-
 }  // namespace
 
 const char* FindLineRuleByte(const char* From, const char* End) {
-  const char* P = From;
-  while (P < End && !IsLineRuleByte(*P)) ++P;
-  return P;
+  for (const char* P = From; P < End; ++P) {
+    switch (*P) {
+      case kLineFeed:
+      case kCarriageReturn:
+      case kEndOfText:
+        return P;
+    }
+  }
+  return End;
 }
 
 const char* FindNonDigit(const char* From, const char* End) {
