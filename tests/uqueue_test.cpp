@@ -6,8 +6,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <deque>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -256,6 +258,27 @@ TEST(Queue, ALongLinesBufferIsNotKeptForTheLinesAfterIt) {
   HandLineToQueue(Line);
   EXPECT_EQ(Line.Size, 0u);
   EXPECT_LE(Line.Capacity, 64u * 1024);
+}
+
+// A line that would grow past what a size can count, padding included,
+// has run out of memory as surely as one the system refuses: the append
+// fails before it sizes a buffer or copies a byte, and the line is as it
+// was. Such a line cannot be made, so its size is only claimed here: the
+// sum of the two sizes, wrapped, would have asked for a few bytes and then
+// copied the whole claimed line into them.
+TEST(LineBuffer, AnAppendPastWhatASizeCountsRunsOutOfMemory) {
+  TLine Line = LineOf("abc");
+  const std::size_t RealSize = Line.Size;
+  const std::size_t RealCapacity = Line.Capacity;
+  const std::size_t Claimed = SIZE_MAX - kPadding - 4;
+  Line.Size = Claimed;
+  Line.Capacity = Claimed;
+  EXPECT_THROW(AppendToLine(Line, "0123456789"), std::bad_alloc);
+  EXPECT_EQ(Line.Size, Claimed);
+  EXPECT_EQ(Line.Capacity, Claimed);
+  Line.Size = RealSize;
+  Line.Capacity = RealCapacity;
+  EXPECT_EQ(LineText(Line), "abc");
 }
 
 // The queue's own bytes are its own: a line handed over cannot be changed
