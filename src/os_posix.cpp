@@ -1,9 +1,12 @@
-// The operating-system layer on POSIX: thin services over the system calls,
-// and standard output on a terminal converted to its character set. Error
-// codes come from the errno table (os_posix_errors.h); the two opens are
-// those of the sharing rule (os_posix_sharing.cpp).
+// The operating-system layer on POSIX, one file as the Win32 layer is: thin
+// services over the system calls, standard output on a terminal converted
+// to its character set, and the two opens with the sharing rule. Error
+// codes come from the errno table (os_posix_errors.h); the calls whose
+// failure is a code of the run go through os_posix_calls.h.
+#include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,14 +15,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "os.h"
-#include "os_posix.h"
 #include "os_posix_calls.h"
 #include "os_posix_errors.h"
 
 namespace os {
-
+namespace {
 // A standard stream may come non-blocking from the parent, which shares its
 // flags with this process: instead of changing them, a read or write that
 // would block waits here until the stream is ready.
@@ -29,8 +32,6 @@ TError WaitUntilReady(int Fd, short Event) {
     if (errno != EINTR) return WindowsErrorCode(errno);
   return 0;
 }
-
-namespace {
 
 // Standard output on a terminal: the messages are code page 1251 bytes, and
 // a terminal shows its own character set (UTF-8, KOI8-R, ...), so what goes
@@ -120,7 +121,213 @@ TError WriteAll(int Fd, const char* P, size_t Size) {
   return 0;
 }
 
+// ---------------------------------------------------------------------------
+// The two opens, with the sharing rule of the Windows build kept on POSIX.
+// There the sharing flags keep every other holder of the two files apart;
+// here the process keeps the rule by hand for the files it holds, and takes
+// advisory locks against other processes:
+// - The files held are the input (reading), "output.txt" (writing), and
+//   standard output and standard error as the process received them
+//   (writing, like the handles a Windows shell opens for > and 2>; a
+//   terminal or other character device, like the console or NUL there,
+//   takes no part). Standard input does not count: a Windows shell opens <
+//   so that others may write. So the input may not be a file that is being
+//   written, and "output.txt" may not be any held file: either open fails
+//   with 32, the sharing-violation code, before anything is truncated. "The
+//   same file" means the same device and inode, so the rule holds through
+//   other names, hard links and symbolic links. It is asked of the name
+//   before the open, so that a refused run has opened nothing, and again of
+//   the file opened, in case the name has changed in between.
+// - "output.txt" that nobody may write (no write permission bit set) is
+//   read-only and is refused with 5, also for root, who passes every
+//   permission test: Windows refuses a file with the read-only attribute,
+//   whoever asks, and before it looks at who else holds the file.
+// - Against other processes, an open regular file is locked with flock(2)
+//   without waiting: shared for the input, exclusive for "output.txt",
+//   which is opened without truncation, checked, locked and only then
+//   truncated. A lock that another process holds fails the open at once
+//   with 32; the program never waits. flock locks belong to the open file,
+//   so two opens in one process exclude each other as well. A file system
+//   that refuses locks leaves the in-process rule alone to hold. The locks
+//   are advisory: a program that takes none (an editor, truncate) is not
+//   kept out.
+// - A FIFO is a pipe between processes, and every open of one is a signal
+//   to its other side: it completes an open waiting there, and its close
+//   can end the other side's input. So a run opens a FIFO only in the
+//   direction it uses it, and only once the checks by name have passed. Its
+//   reader takes no lock: a run reading a FIFO and a run writing it through
+//   "output.txt" are a pipeline, as cat and a shell's > are. Its writer
+//   takes the exclusive lock on its writing descriptor, so that of two runs
+//   that would write one FIFO the second is refused before it writes a byte
+//   (its 128-byte blocks would fall into the middle of the first's lines);
+//   that refusal ends nobody's input, as the first writer holds the FIFO
+//   open.
+// - Devices are not locked: their lock would be shared with every other
+//   user of the device (/dev/null), and they hold no content.
+// - The input may be the file standard input reads (/dev/stdin, or any other
+//   name of the same pipe or file). It is then read through standard input's
+//   own open file, from where standard input stands.
+
+// A file this process holds: at most the two standard streams that write,
+// the input and "output.txt".
+struct THeldFile {
+  int Fd;
+  dev_t Device;
+  ino_t Inode;
+  bool Writing;
+  // With standard input named as the input, Fd reads through standard
+  // input's own open file, and LockFd is the file as opened by its name,
+  // which carries the lock; otherwise -1.
+  int LockFd;
+};
+THeldFile HeldFiles[8];
+int HeldFileCount = 0;
+
+bool SameFile(const struct stat& St, dev_t Device, ino_t Inode) {
+  return St.st_dev == Device && St.st_ino == Inode;
+}
+
+bool ConflictsWithHeldFile(const struct stat& St, bool Writing) {
+  for (int I = 0; I < HeldFileCount; ++I) {
+    const THeldFile& F = HeldFiles[I];
+    if (SameFile(St, F.Device, F.Inode) && (Writing || F.Writing)) return true;
+  }
+  return false;
+}
+
+void Hold(int Fd, const struct stat& St, bool Writing, int LockFd) {
+  if (HeldFileCount < static_cast<int>(sizeof HeldFiles / sizeof HeldFiles[0]))
+    HeldFiles[HeldFileCount++] = THeldFile{Fd, St.st_dev, St.st_ino, Writing, LockFd};
+}
+
+// Before Fd is closed: the file is no longer held, and the descriptor that
+// only carried its lock is closed, which lets the lock go.
+void ReleaseHeldFile(int Fd) {
+  for (int I = 0; I < HeldFileCount; ++I) {
+    if (HeldFiles[I].Fd != Fd) continue;
+    if (HeldFiles[I].LockFd >= 0) close(HeldFiles[I].LockFd);
+    HeldFiles[I] = HeldFiles[--HeldFileCount];
+    return;
+  }
+}
+
+// Standard output and standard error write the files they were given for
+// the whole run; they are held from the first open on. A stream that is
+// missing, or a character device, holds nothing.
+void HoldStandardStreams() {
+  static bool Held = false;
+  if (Held) return;
+  Held = true;
+  for (int Fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat St;
+    if (fstat(Fd, &St) == 0 && !S_ISCHR(St.st_mode)) Hold(Fd, St, true, -1);
+  }
+}
+
+// The lock against other processes, taken without waiting.
+TError LockAgainstOthers(int Fd, bool Writing) {
+  for (;;) {
+    if (sys::Flock(Fd, (Writing ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return 0;
+    if (WouldBlock(errno)) return kSharingViolation;
+    // Any other refusal (ENOLCK, EOPNOTSUPP, EINVAL, ...) is a file system
+    // without locks: the run goes on under the in-process rule alone.
+    if (errno != EINTR) return 0;
+  }
+}
+
+// True when standard input reads the file that St describes.
+bool StandardInputReads(const struct stat& St) {
+  struct stat In;
+  return fstat(STDIN_FILENO, &In) == 0 && SameFile(St, In.st_dev, In.st_ino);
+}
+
+bool NobodyMayWrite(const struct stat& St) {
+  return S_ISREG(St.st_mode) && (St.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The rule's checks of a file, in the order Windows makes them: the
+// read-only test of "output.txt", then the files held. Asked of the name
+// before the open and of the file opened after it. Existed: the file was
+// there before the open; one the open has just created is not the
+// read-only file of the rule, even under a umask that leaves it no write
+// bit.
+TError CheckAgainstRule(const struct stat& St, bool Writing, bool Existed) {
+  if (Writing && Existed && NobodyMayWrite(St)) return kAccessDenied;
+  if (ConflictsWithHeldFile(St, Writing)) return kSharingViolation;
+  return 0;
+}
+
+// The checks and the lock of a file just opened. Before: "output.txt" as it
+// stood before the open, when it was there; nullptr otherwise.
+TError CheckAndLock(int Fd, bool Writing, const struct stat* Before, struct stat& St) {
+  if (sys::Fstat(Fd, &St) != 0) return WindowsErrorCode(errno);
+  const bool Existed = Before != nullptr && SameFile(St, Before->st_dev, Before->st_ino);
+  if (TError Code = CheckAgainstRule(St, Writing, Existed)) return Code;
+  const bool Regular = S_ISREG(St.st_mode);
+  const bool Fifo = S_ISFIFO(St.st_mode);
+  if (Regular || (Fifo && Writing))
+    if (TError Code = LockAgainstOthers(Fd, Writing)) return Code;
+  if (Writing && Regular && sys::TruncateToEmpty(Fd) != 0) return WindowsErrorCode(errno);
+  return 0;
+}
+
 }  // namespace
+
+// The input is opened without waiting, and a FIFO's reader waits only
+// after the open, as every reader of a pipe does, until its writer has
+// written or has come and gone: Linux reports the end of a FIFO only after
+// a writer has been there. Standard input's own open file knows where
+// standard input stands (a file opened anew by its name would start at its
+// beginning); its flags are standard input's and are left as they are.
+TError OpenForReading(const char* Name, THandle& Handle, bool& ThroughStandardInput) {
+  HoldStandardStreams();
+  struct stat Named;
+  if (stat(Name, &Named) == 0)
+    if (TError Code = CheckAgainstRule(Named, false, true)) return Code;
+  const int Opened = sys::Open(Name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  if (Opened < 0) return WindowsErrorCode(errno);
+  // Not waiting was for the open; the reads wait.
+  fcntl(Opened, F_SETFL, fcntl(Opened, F_GETFL) & ~O_NONBLOCK);
+  struct stat St;
+  TError Code = CheckAndLock(Opened, false, nullptr, St);
+  int ReadFd = Opened;
+  if (Code == 0 && StandardInputReads(St)) {
+    ReadFd = sys::Duplicate(STDIN_FILENO);
+    if (ReadFd < 0) Code = WindowsErrorCode(errno);
+  } else if (Code == 0 && S_ISFIFO(St.st_mode)) {
+    Code = WaitUntilReady(Opened, POLLIN);
+  }
+  if (Code != 0) {
+    close(Opened);
+    return Code;
+  }
+  ThroughStandardInput = ReadFd != Opened;
+  Hold(ReadFd, St, false, ThroughStandardInput ? Opened : -1);
+  Handle = ReadFd;
+  return 0;
+}
+
+// A FIFO opened for writing does not wait for a reader (with none the open
+// fails with ENXIO), and the descriptor then goes back to blocking I/O.
+// Nothing is truncated before every check has passed.
+TError CreateForWriting(const char* Name, THandle& Handle) {
+  HoldStandardStreams();
+  struct stat Before;
+  const bool Existed = stat(Name, &Before) == 0;
+  if (Existed)
+    if (TError Code = CheckAgainstRule(Before, true, true)) return Code;
+  const int Opened = sys::Open(Name, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (Opened < 0) return WindowsErrorCode(errno);
+  struct stat St;
+  if (TError Code = CheckAndLock(Opened, true, Existed ? &Before : nullptr, St)) {
+    close(Opened);
+    return Code;
+  }
+  fcntl(Opened, F_SETFL, fcntl(Opened, F_GETFL) & ~O_NONBLOCK);
+  Hold(Opened, St, true, -1);
+  Handle = Opened;
+  return 0;
+}
 
 void PrepareProcess() {
   // A write to a closed pipe is a failed write that gets its report, not a
@@ -185,7 +392,7 @@ TError Write(THandle Handle, const void* Buffer, std::uint32_t Size) {
 
 TError Close(THandle Handle) {
   const int Fd = static_cast<int>(Handle);
-  LetGo(Fd);
+  ReleaseHeldFile(Fd);
   return sys::Close(Fd) == 0 ? 0 : WindowsErrorCode(errno);
 }
 

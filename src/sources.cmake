@@ -6,7 +6,7 @@
 set(NUMTAIL_CORE_SOURCES UQueue.cpp byte_scan.cpp line_buffer.cpp rearrange.cpp textfile.cpp failure_report.cpp)
 # The operating-system layer of each system, without its system calls.
 set(NUMTAIL_OS_WIN32_SOURCES os_win32.cpp)
-set(NUMTAIL_OS_POSIX_SOURCES os_posix.cpp os_posix_sharing.cpp)
+set(NUMTAIL_OS_POSIX_SOURCES os_posix.cpp)
 # The plain system calls of the POSIX layer; the fault-injection program
 # links a copy that can fail them in their place.
 set(NUMTAIL_POSIX_CALLS_SOURCES os_posix_calls.cpp)

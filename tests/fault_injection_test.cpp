@@ -469,13 +469,13 @@ TEST(FaultCodes, AnInterruptedWaitForStandardInputWaitsAgain) {
 // through a copy of standard input's descriptor, taken at the open. That
 // copy failing is a failed open.
 TEST(FaultStandardInput, TheCopyOfStandardInputFailsAtTheOpen) {
-  // Calls: the prompt, the name, then the open, its fstat, the lock (the
-  // pipe is locked as a FIFO is), and the copy.
+  // Calls: the prompt, the name, then the open, its fstat and the copy (a
+  // pipe's reader takes no lock).
   const std::string Stdin = "/dev/stdin\n4 d\n";
   {
     TFixture F;
     TRunResult R = RunNumtail(
-        F.Dir.Dir, {.Stdin = Stdin, .ExtraEnv = {"NUMTAIL_FAIL=6:" + std::to_string(EMFILE)}});
+        F.Dir.Dir, {.Stdin = Stdin, .ExtraEnv = {"NUMTAIL_FAIL=5:" + std::to_string(EMFILE)}});
     ExpectFailureReport(R, kSiteOpenInput, "Too many open files");
     EXPECT_EQ(F.Dir.Get("output.txt"), kOldOutput);
   }
@@ -582,6 +582,69 @@ TEST(FaultSites, EverySiteIsReachedAndUnique) {
   for (const TPlan& P : AllPlans())
     for (const TCall& C : P.Calls) Reached.insert(C.Site);
   for (const auto& [Name, Value] : Declared) EXPECT_TRUE(Reached.count(Value)) << Name;
+}
+
+// A write that takes part of its bytes is followed by a write of the rest,
+// and the run ends as if nothing had happened; a write that takes no byte
+// and names no reason fails the run with "Disk full" at its site, instead of
+// being asked again for ever. Every write of both passes is cut short in
+// turn.
+TEST(FaultWrites, AShortWriteGoesOnWithTheRestAndAnEmptyOneIsDiskFull) {
+  for (const TPlan& P : {NormalPlan(false), NormalPlan(true)}) {
+    for (std::size_t N = 1; N <= P.Calls.size(); ++N) {
+      const TCall& C = P.Calls[N - 1];
+      if (C.What.rfind("write", 0) != 0) continue;
+      for (const int Taken : {1, 0}) {
+        SCOPED_TRACE(P.Name + ": call " + std::to_string(N) + ", " + C.What + " takes " +
+                     std::to_string(Taken) + " bytes");
+        TFixture F;
+        TRunOptions O{
+            .Stdin = P.Stdin,
+            .StdoutPath = P.StdoutPath,
+            .ExtraEnv = {"NUMTAIL_SHORT_WRITE=" + std::to_string(N) + ":" + std::to_string(Taken)},
+            .TimeoutSeconds = 10};
+        TRunResult R = RunNumtail(F.Dir.Dir, O);
+        if (Taken > 0) {
+          ExpectWholePass(F, P, R);
+          continue;
+        }
+        ExpectFailureReport(R, C.Site, "Disk full");
+        if (P.StdoutPath.empty()) {
+          EXPECT_EQ(R.Stdout, C.Stdout);
+        }
+        ExpectOutput(F, C);
+        ExpectUntouchedInput(F);
+      }
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// The first failure is the one reported: writing out the rest of
+// "output.txt" at its close fails with a full disk, and the close that
+// would follow fails too; the report names the disk.
+TEST(FaultCodes, TheFirstOfTwoFailuresIsReported) {
+  const TPlan P = NormalPlan(false);
+  int Writes = 0, Closes = 0;
+  const TCall* Rest = nullptr;
+  for (const TCall& C : P.Calls) {
+    if (C.What.rfind("write", 0) == 0) ++Writes;
+    if (C.What.rfind("close", 0) == 0) ++Closes;
+    if (C.What == "write output rest") {
+      Rest = &C;
+      break;
+    }
+  }
+  ASSERT_NE(Rest, nullptr);
+  // The close of "output.txt" comes after the input's.
+  ASSERT_EQ(Closes, 1);
+  TFixture F;
+  TRunResult R = RunPlan(F, P,
+                         "NUMTAIL_FAIL=write:" + std::to_string(Writes) + ":" +
+                             std::to_string(ENOSPC) + ",close:2:" + std::to_string(EIO));
+  ExpectFailureReport(R, kSiteCloseOutput, "I/O error 112");
+  ExpectOutput(F, *Rest);
+  ExpectUntouchedInput(F);
 }
 
 // The shipped program has no seam: the variables change nothing, and its

@@ -1,74 +1,129 @@
-// Two runs on one FIFO: run A reads it as its input, run B writes it as its
-// "output.txt" (a symbolic link to it). Whichever order they meet in, one is
-// refused with 32 before it has opened the FIFO in the direction that would
-// wake the other, and the other goes on as if it had not been there: a
-// reader keeps waiting for its writer, a writer's lines reach its reader.
-// Each order is forced by stopping one run just before a named system call
-// (NUMTAIL_PAUSE of the test-only program numtail_faulty) while the other
-// comes.
+// Runs on one FIFO met at every system call: one run is stopped just before
+// its N-th call of a system call (NUMTAIL_PAUSE of the test-only program
+// numtail_faulty) while the other runs, for every call the pass makes and
+// each of its first calls. The outcome is checked by what every
+// interleaving must give, not by one order:
+// - a reading run A and a writing run B (its "output.txt" a link to the
+//   FIFO): a writer that ends with status 0 has its lines in the reader's
+//   "output.txt"; a writer that finds no reader fails with 233 and has not
+//   woken the reader, which then reads a late writer of its own;
+// - two writing runs with one reader: each ends with status 0 or is refused
+//   with 32, at least one ends with 0, and the reader gets the lines of
+//   those that ended with 0, each run's whole and apart.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 
 namespace {
 
-const std::string kLines = "a 1 b\n2 c\n";
-const std::string kOutput = "a b 1 \r\nc 2 \r\n";
+const std::string kLines = "1 a 1 2 b\n2 c\n";
+// kLines after B's pass, which A's pass leaves as they are.
+const std::string kWrittenByB = "a b 1 1 2 \r\nc 2 \r\n";
+const std::string kReadByA = kWrittenByB;
+const std::string kLateLines = "late 3 x\n";
+const std::string kLateRead = "late x 3 \r\n";
 
-// The directory of the two runs: the FIFO f, A/ whose run types "../f", and
-// B/ whose run reads B/in.txt (or the FIFO B/feed) into output.txt -> ../f.
-struct TFifoPair {
+// The system calls of the pause seam, and how many of the first calls of
+// each a walk stops at.
+const char* const kCalls[] = {"open", "fstat", "flock", "ftruncate", "fcntl",
+                              "read", "write", "poll",  "close"};
+constexpr int kFirstCalls = 3;
+
+// The directory of the runs: the FIFO f; A/, whose run types "../f"; B/ and
+// C/, whose runs read their in.txt into output.txt -> ../f.
+struct TFifoDir {
   TTempDir D;
-  TFifoPair() {
+  TFifoDir() {
     EXPECT_EQ(mkfifo(D.Path("f").c_str(), 0644), 0);
-    EXPECT_EQ(mkdir(D.Path("A").c_str(), 0755), 0);
-    EXPECT_EQ(mkdir(D.Path("B").c_str(), 0755), 0);
-    EXPECT_EQ(symlink("../f", D.Path("B/output.txt").c_str()), 0);
-    EXPECT_EQ(mkfifo(D.Path("B/feed").c_str(), 0644), 0);
-    D.Put("A/name", "../f\n");
-    D.Put("B/name", "in.txt\n");
-    D.Put("B/feed-name", "feed\n");
+    for (const char* Dir : {"A", "B", "C"}) {
+      EXPECT_EQ(mkdir(D.Path(Dir).c_str(), 0755), 0);
+      D.Put(std::string(Dir) + "/name", Dir == std::string("A") ? "../f\n" : "in.txt\n");
+    }
+    for (const char* Dir : {"B", "C"})
+      EXPECT_EQ(symlink("../f", D.Path(std::string(Dir) + "/output.txt").c_str()), 0);
     D.Put("B/in.txt", kLines);
+    D.Put("C/in.txt", "c 7 d\n");
   }
-  std::string A() const { return D.Path("A"); }
-  std::string B() const { return D.Path("B"); }
-  int Open(const std::string& Name, int Flags) const {
-    return open(D.Path(Name).c_str(), Flags | O_CLOEXEC);
-  }
+  std::string Path(const std::string& Name) const { return D.Path(Name); }
 };
 
-TRunOptions Pausing(const std::string& StdinPath, const std::string& Call) {
-  return {.StdinPath = StdinPath, .ExtraEnv = {"NUMTAIL_PAUSE=" + Call}, .TimeoutSeconds = 20};
+TRunOptions RunIn(const TFifoDir& F, const std::string& Dir, const std::string& Pause = "") {
+  TRunOptions O{.StdinPath = F.Path(Dir + "/name"), .TimeoutSeconds = 20};
+  if (!Pause.empty()) O.ExtraEnv = {"NUMTAIL_PAUSE=" + Pause};
+  return O;
 }
 
-// The process state from /proc/PID/stat: 'T' once it has stopped itself,
-// 'Z' once it has ended, 0 when it is gone.
-char ProcessState(pid_t Pid) {
-  std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
-  std::string Text((std::istreambuf_iterator<char>(Stat)), std::istreambuf_iterator<char>());
-  const std::size_t Paren = Text.rfind(')');
-  return Paren == std::string::npos || Paren + 2 >= Text.size() ? 0 : Text[Paren + 2];
-}
+enum class TWhere { Stopped, Ended, WaitingOnTheFifo };
 
-// True once the run has stopped at its pause; false when it ends first or
-// is still going after a few seconds (it waits somewhere before the pause).
-// A run that did not stop is killed, so that the test can still finish it.
-bool StoppedAtPause(TRunningNumtail& Run) {
-  for (const long Until = NowMs() + 5000; NowMs() < Until; usleep(5 * 1000)) {
+// Where the run has got to, within a few seconds: stopped at its pause,
+// ended, or (when Fifo is given) asleep with the FIFO open, waiting for its
+// writer. Gives Ended when it gets nowhere, after killing it.
+TWhere WaitForRun(TRunningNumtail& Run, const std::string& Fifo = "") {
+  const bool Watch = !Fifo.empty();
+  for (const long Until = NowMs() + 5000; NowMs() < Until; usleep(2 * 1000)) {
     const char State = ProcessState(Run.Pid);
-    if (State == 'T') return true;
-    if (State == 'Z' || State == 0) return false;
+    if (State == 'T') return TWhere::Stopped;
+    if (State == 'Z' || State == 0) return TWhere::Ended;
+    if (Watch && State == 'S' && HoldsFile(Run.Pid, Fifo)) return TWhere::WaitingOnTheFifo;
   }
+  ADD_FAILURE() << "the run neither stopped, ended nor waited on the FIFO";
   kill(Run.Pid, SIGKILL);
-  return false;
+  return TWhere::Ended;
+}
+
+// Lets the run go on from its pause, if it stops there now or later, and
+// serves it to its end.
+TRunResult FinishLettingGo(TRunningNumtail& Run) {
+  for (const long Until = NowMs() + 10000; NowMs() < Until; usleep(2 * 1000)) {
+    const char State = ProcessState(Run.Pid);
+    if (State == 'T') ResumeNumtail(Run);
+    if (State == 'Z' || State == 0) break;
+  }
+  return FinishNumtail(Run);
+}
+
+// Opens Path for writing without waiting, trying again for a while when it
+// has no reader yet (ENXIO): a reader that has just been let go makes its
+// open only then. -1 when nobody comes to read it.
+int OpenWriterOnceRead(const std::string& Path) {
+  int Writer = -1;
+  for (const long Until = NowMs() + 5000; Writer < 0 && NowMs() < Until;) {
+    Writer = open(Path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (Writer < 0) usleep(5 * 1000);
+  }
+  return Writer;
+}
+
+// The end of a reading run A after its writer B has ended: B's lines if B
+// ended normally; otherwise B must have found no reader and left A waiting,
+// and A reads a late writer of the test's.
+void ExpectPipelineOutcome(const TFifoDir& F, TRunningNumtail& A, const TRunResult& RB) {
+  const bool Written = RB.ExitStatus == 0;
+  if (Written) {
+    ExpectNormalEnd(RB);
+  } else {
+    ExpectFailureReport(RB, kSiteCreateOutput, "I/O error 233");
+    if (ProcessState(A.Pid) == 'T') ResumeNumtail(A);
+    const int Writer = OpenWriterOnceRead(F.Path("f"));
+    EXPECT_GE(Writer, 0) << "the refused writer ended the reader's input";
+    if (Writer >= 0) {
+      EXPECT_EQ(write(Writer, kLateLines.data(), kLateLines.size()),
+                static_cast<ssize_t>(kLateLines.size()));
+      close(Writer);
+    }
+  }
+  const TRunResult RA = FinishLettingGo(A);
+  ExpectNormalEnd(RA);
+  EXPECT_EQ(F.D.Get("A/output.txt"), Written ? kReadByA : kLateRead);
+  EXPECT_EQ(F.D.Get("B/in.txt"), kLines);
 }
 
 class FifoRace : public ::testing::Test {
@@ -78,94 +133,108 @@ class FifoRace : public ::testing::Test {
   }
 };
 
-// A has opened the FIFO, not yet locked it, when B comes: B takes the lock
-// and writes, A is refused at its lock, and B's lines reach the FIFO's other
-// reader whole, none of them taken by A.
-TEST_F(FifoRace, TheReaderHasOpenedButNotLockedWhenTheWriterComes) {
-  TFifoPair P;
-  const int Reader = P.Open("f", O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(Reader, 0);
-  // B's input is a FIFO of the test's, which keeps B in its pass after its
-  // first line.
-  const int Feed = P.Open("B/feed", O_RDWR);
-  ASSERT_GE(Feed, 0);
-  const std::string First = kLines.substr(0, kLines.find('\n') + 1);
-  const std::string Rest = kLines.substr(First.size());
-  ASSERT_EQ(write(Feed, First.data(), First.size()), static_cast<ssize_t>(First.size()));
-  TRunningNumtail A;
-  StartNumtail(A, P.A(), Pausing(P.D.Path("A/name"), "flock:1"));
-  const bool Paused = StoppedAtPause(A);
-  TRunningNumtail B;
-  bool BInPass = false;
-  if (Paused) {
-    StartNumtail(B, P.B(), {.StdinPath = P.D.Path("B/feed-name"), .TimeoutSeconds = 20});
-    BInPass = WaitForStdout(B, kPrompt + kPassBegins);
-    ResumeNumtail(A);
-  }
-  const TRunResult RA = FinishNumtail(A);
-  ASSERT_TRUE(Paused) << "A waited before it locked the FIFO";
-  EXPECT_EQ(write(Feed, Rest.data(), Rest.size()), static_cast<ssize_t>(Rest.size()));
-  close(Feed);
-  const TRunResult RB = FinishNumtail(B);
-  ASSERT_TRUE(BInPass) << RB.Stderr;
-  ExpectSharingViolation(RA, kSiteOpenInput);
-  ExpectNormalEnd(RB);
-  EXPECT_EQ(ReadWithoutWaiting(Reader), kOutput);
-  close(Reader);
-  EXPECT_FALSE(P.D.Exists("A/output.txt"));
-}
-
-// A holds its lock, stopped just before it waits for a writer, when B
-// comes: B is refused without having opened the FIFO for writing (had it
-// opened and gone, A would take that for its writer's end and pass with no
-// lines), and A goes on waiting for its own writer and reads its lines.
-TEST_F(FifoRace, TheReaderHoldsItsLockWhenTheWriterComes) {
-  TFifoPair P;
-  TRunningNumtail A;
-  StartNumtail(A, P.A(), Pausing(P.D.Path("A/name"), "poll:1"));
-  const bool Paused = StoppedAtPause(A);
-  TRunResult RB;
-  if (Paused) {
-    RB = RunNumtail(P.B(), {.StdinPath = P.D.Path("B/name"), .TimeoutSeconds = 20});
-    ResumeNumtail(A);
-    // A waits on: a writer of the test's, coming late, is the one it reads.
-    usleep(200 * 1000);
-    const int Writer = P.Open("f", O_WRONLY | O_NONBLOCK);
-    EXPECT_GE(Writer, 0) << "A no longer reads the FIFO";
-    if (Writer >= 0) {
-      EXPECT_EQ(write(Writer, kLines.data(), kLines.size()), static_cast<ssize_t>(kLines.size()));
-      close(Writer);
+// The reader stopped at each of its calls while the writer runs to its end.
+TEST_F(FifoRace, TheReaderStoppedAtEachCallWhileTheWriterRuns) {
+  for (const char* Call : kCalls) {
+    for (int N = 1; N <= kFirstCalls; ++N) {
+      const std::string Pause = std::string(Call) + ":" + std::to_string(N);
+      SCOPED_TRACE("A at " + Pause);
+      TFifoDir F;
+      TRunningNumtail A;
+      StartNumtail(A, F.Path("A"), RunIn(F, "A", Pause));
+      WaitForRun(A, F.Path("f"));
+      const TRunResult RB = RunNumtail(F.Path("B"), RunIn(F, "B"));
+      ExpectPipelineOutcome(F, A, RB);
     }
   }
-  const TRunResult RA = FinishNumtail(A);
-  ASSERT_TRUE(Paused) << "A waited before it locked the FIFO";
-  ExpectSharingViolation(RB, kSiteCreateOutput);
-  ExpectNormalEnd(RA);
-  EXPECT_EQ(P.D.Get("A/output.txt"), kOutput);
-  EXPECT_EQ(P.D.Get("B/in.txt"), kLines);
 }
 
-// B holds its lock, stopped just before it reads its input, when A comes:
-// A is refused at its lock, and B's lines reach the FIFO's reader whole.
-TEST_F(FifoRace, TheWriterHoldsItsLockWhenTheReaderComes) {
-  TFifoPair P;
-  const int Reader = P.Open("f", O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(Reader, 0);
-  TRunningNumtail B;
-  StartNumtail(B, P.B(), Pausing(P.D.Path("B/name"), "read:2"));
-  const bool Paused = StoppedAtPause(B);
-  TRunResult RA;
-  if (Paused) {
-    RA = RunNumtail(P.A(), {.StdinPath = P.D.Path("A/name"), .TimeoutSeconds = 20});
-    ResumeNumtail(B);
+// The writer stopped at each of its calls, the reader coming while it is
+// stopped (ReaderFirst false) or there before it starts (true).
+TEST_F(FifoRace, TheWriterStoppedAtEachCallWhileTheReaderRuns) {
+  for (const bool ReaderFirst : {false, true}) {
+    for (const char* Call : kCalls) {
+      for (int N = 1; N <= kFirstCalls; ++N) {
+        const std::string Pause = std::string(Call) + ":" + std::to_string(N);
+        SCOPED_TRACE(std::string(ReaderFirst ? "A first, " : "A while B stops, ") + "B at " +
+                     Pause);
+        TFifoDir F;
+        TRunningNumtail A, B;
+        if (ReaderFirst) {
+          StartNumtail(A, F.Path("A"), RunIn(F, "A"));
+          ASSERT_TRUE(WaitUntilHolding(A.Pid, F.Path("f")));
+        }
+        StartNumtail(B, F.Path("B"), RunIn(F, "B", Pause));
+        WaitForRun(B);
+        if (!ReaderFirst) {
+          StartNumtail(A, F.Path("A"), RunIn(F, "A"));
+          ASSERT_TRUE(WaitUntilHolding(A.Pid, F.Path("f")));
+        }
+        const TRunResult RB = FinishLettingGo(B);
+        ExpectPipelineOutcome(F, A, RB);
+      }
+    }
   }
-  const TRunResult RB = FinishNumtail(B);
-  ASSERT_TRUE(Paused) << "B did not reach the read of its input";
-  ExpectSharingViolation(RA, kSiteOpenInput);
-  ExpectNormalEnd(RB);
-  EXPECT_EQ(ReadWithoutWaiting(Reader), kOutput);
-  close(Reader);
-  EXPECT_FALSE(P.D.Exists("A/output.txt"));
+}
+
+// Two writers, one stopped at each of its calls while the other runs to its
+// end, and a reader of the test's there before both.
+TEST_F(FifoRace, OneOfTwoWritersStoppedAtEachCall) {
+  const std::string FromB = kWrittenByB, FromC = "c d 7 \r\n";
+  for (const char* Call : kCalls) {
+    for (int N = 1; N <= kFirstCalls; ++N) {
+      const std::string Pause = std::string(Call) + ":" + std::to_string(N);
+      SCOPED_TRACE("B at " + Pause);
+      TFifoDir F;
+      const int Reader = open(F.Path("f").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(Reader, 0);
+      TRunningNumtail B;
+      StartNumtail(B, F.Path("B"), RunIn(F, "B", Pause));
+      WaitForRun(B);
+      const TRunResult RC = RunNumtail(F.Path("C"), RunIn(F, "C"));
+      const TRunResult RB = FinishLettingGo(B);
+      const std::string Read = ReadWithoutWaiting(Reader);
+      close(Reader);
+      for (const TRunResult* R : {&RB, &RC}) {
+        if (R->ExitStatus == 0)
+          ExpectNormalEnd(*R);
+        else
+          ExpectSharingViolation(*R, kSiteCreateOutput);
+      }
+      EXPECT_TRUE(RB.ExitStatus == 0 || RC.ExitStatus == 0) << "both writers were refused";
+      std::vector<std::string> May;
+      if (RB.ExitStatus == 0 && RC.ExitStatus == 0)
+        May = {FromB + FromC, FromC + FromB};
+      else if (RB.ExitStatus == 0)
+        May = {FromB};
+      else if (RC.ExitStatus == 0)
+        May = {FromC};
+      EXPECT_NE(std::find(May.begin(), May.end(), Read), May.end()) << "the reader got: " << Read;
+    }
+  }
+}
+
+// The run's own input, a FIFO, named again as "output.txt" is refused by
+// what the name says, before any second open: the run never opens its
+// input for writing, which would wake a reader waiting on it.
+TEST_F(FifoRace, TheRunsOwnInputAsOutputTxtIsNeverOpenedForWriting) {
+  TTempDir D;
+  ASSERT_EQ(mkfifo(D.Path("f").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("f", D.Path("output.txt").c_str()), 0);
+  D.Put("name", "f\n");
+  TRunningNumtail Run;
+  StartNumtail(
+      Run, D.Dir,
+      {.StdinPath = D.Path("name"), .ExtraEnv = {"NUMTAIL_PAUSE=open:2"}, .TimeoutSeconds = 20});
+  ASSERT_TRUE(WaitUntilHolding(Run.Pid, D.Path("f")));
+  const int Writer = open(D.Path("f").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(Writer, 0);
+  EXPECT_EQ(write(Writer, "a 1\n", 4), 4);
+  close(Writer);
+  const bool Stopped = WaitForRun(Run) == TWhere::Stopped;
+  const TRunResult R = FinishLettingGo(Run);
+  EXPECT_FALSE(Stopped) << "the run went on to open output.txt";
+  ExpectSharingViolation(R, kSiteCreateOutput);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -485,4 +487,76 @@ std::string ReadWithoutWaiting(int Fd) {
   char Buffer[256];
   for (ssize_t N; (N = read(Fd, Buffer, sizeof Buffer)) > 0;) S.append(Buffer, N);
   return S;
+}
+
+char ProcessState(pid_t Pid) {
+  std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
+  std::string Text((std::istreambuf_iterator<char>(Stat)), std::istreambuf_iterator<char>());
+  const std::size_t Paren = Text.rfind(')');
+  return Paren == std::string::npos || Paren + 2 >= Text.size() ? 0 : Text[Paren + 2];
+}
+
+namespace {
+
+// Polls Reached every few milliseconds for up to five seconds; false once
+// the process has ended or the time is up.
+template <typename F>
+bool WaitUntilProcess(pid_t Pid, F Reached) {
+  for (const long Until = NowMs() + 5000; NowMs() < Until; usleep(2 * 1000)) {
+    if (Reached()) return true;
+    const char State = ProcessState(Pid);
+    if (State == 'Z' || State == 0) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool WaitUntilWaitingForFifoPartner(pid_t Pid) {
+  const std::string Wchan = "/proc/" + std::to_string(Pid) + "/wchan";
+  return WaitUntilProcess(Pid, [&] {
+    std::ifstream In(Wchan);
+    std::string Where;
+    std::getline(In, Where);
+    return Where == "wait_for_partner";
+  });
+}
+
+bool HoldsFile(pid_t Pid, const std::string& Path) {
+  struct stat Want;
+  if (stat(Path.c_str(), &Want) != 0) return false;
+  std::error_code Ignored;
+  const std::string Fds = "/proc/" + std::to_string(Pid) + "/fd";
+  for (const auto& Entry : std::filesystem::directory_iterator(Fds, Ignored)) {
+    struct stat St;
+    if (stat(Entry.path().c_str(), &St) == 0 && St.st_dev == Want.st_dev &&
+        St.st_ino == Want.st_ino)
+      return true;
+  }
+  return false;
+}
+
+bool WaitUntilHolding(pid_t Pid, const std::string& Path) {
+  return WaitUntilProcess(Pid, [&] { return HoldsFile(Pid, Path); });
+}
+
+// An unprivileged user for the runs that test permissions, which root
+// passes: as root the child drops to "nobody", otherwise it runs as the
+// current user. False, with the reason, when there is no such user.
+bool UnprivilegedUser(TRunOptions& Options, std::string& Why) {
+  if (geteuid() != 0) return true;
+  const passwd* Nobody = getpwnam("nobody");
+  if (Nobody == nullptr || Nobody->pw_uid == 0) {
+    Why = "no unprivileged user";
+    return false;
+  }
+  Options.RunAsUser = Nobody->pw_uid;
+  Options.RunAsGroup = Nobody->pw_gid;
+  // The program itself must be reachable for that user.
+  TTempDir Probe;
+  TRunResult R =
+      RunNumtail(Probe.Dir, {.RunAsUser = Options.RunAsUser, .RunAsGroup = Options.RunAsGroup});
+  if (R.ExitStatus == 0) return true;
+  Why = "the program cannot run as nobody";
+  return false;
 }

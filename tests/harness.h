@@ -157,3 +157,22 @@ void ExpectSharingViolation(const TRunResult& R, std::uint32_t Site);
 // What Fd, opened without waiting (a pipe or FIFO), holds now, up to its end
 // or to what has not come yet.
 std::string ReadWithoutWaiting(int Fd);
+
+// The state of a process from /proc/PID/stat: 'T' once it has stopped, 'Z'
+// once it has ended, 0 when it is gone.
+char ProcessState(pid_t Pid);
+// Waits, up to a few seconds, until the process waits in its open of a FIFO
+// for the other side to come; false when it ends first or does not get
+// there.
+bool WaitUntilWaitingForFifoPartner(pid_t Pid);
+// True when the process holds a descriptor of the file at Path (the same
+// device and inode).
+bool HoldsFile(pid_t Pid, const std::string& Path);
+// Waits, up to a few seconds, until HoldsFile; false when the process ends
+// first or does not get there.
+bool WaitUntilHolding(pid_t Pid, const std::string& Path);
+
+// An unprivileged user for the runs that test permissions, which root
+// passes: as root the child drops to "nobody", otherwise it runs as the
+// current user. False, with the reason, when there is no such user.
+bool UnprivilegedUser(TRunOptions& Options, std::string& Why);

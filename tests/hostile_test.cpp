@@ -1,6 +1,6 @@
 // Hostile inputs: every byte value, the end-of-text byte and CR where the
 // 128-byte reads meet, a 100 MB line, a million empty lines, names at and
-// past the length limit, names with blanks or NUL, and FIFOs. Each
+// past the length limit, names with blanks or NUL. Each
 // expectation is written out here from the rules of the program.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -195,70 +195,6 @@ TEST(HostileNames, NameAsTyped) {
     TRunResult R = RunNumtail(D.Dir, {.Stdin = C.Typed + "\n"});
     ExpectNormalEnd(R, C.Accepted ? kPrompt + kPassBegins : kPrompt + kNoSuchFile + kCrLf);
     EXPECT_EQ(D.Get("output.txt"), C.Accepted ? "a b 1 " + kCrLf : "keep\r\n");
-  }
-}
-
-// A FIFO named as the input is read as a pipe is: the run waits for its
-// writer, however late it comes, and reads what it writes; a writer that
-// goes without writing is the end of the data. As "output.txt", with no
-// reader, it cannot be opened (ENXIO: nobody is at the other end of the
-// pipe), and that run does not wait.
-TEST(HostileNames, Fifo) {
-  if (IsWindowsBuild()) GTEST_SKIP() << "FIFOs are POSIX";
-  struct TFifoCase {
-    const char* What;
-    std::string Written;
-    std::string Output;
-  };
-  const TFifoCase Cases[] = {
-      {"the writer writes lines", "a 1 b\n2 c\n", "a b 1 \r\nc 2 \r\n"},
-      {"the writer writes nothing", "", ""},
-  };
-  for (const TFifoCase& C : Cases) {
-    SCOPED_TRACE(C.What);
-    TTempDir D;
-    ASSERT_EQ(mkfifo(D.Path("fifo").c_str(), 0644), 0);
-    D.Put("output.txt", "keep\r\n");
-    D.Put("name", "fifo\n");
-    TRunningNumtail Run;
-    StartNumtail(Run, D.Dir, {.StdinPath = D.Path("name"), .TimeoutSeconds = 20});
-    ASSERT_TRUE(WaitForStdout(Run, kPrompt));
-    // With no writer yet the run must still be waiting, nothing opened for
-    // writing, however long the writer takes.
-    usleep(300 * 1000);
-    const bool Waiting = PauseNumtail(Run);
-    if (Waiting) ResumeNumtail(Run);
-    const std::string Kept = D.Get("output.txt");
-    // Without waiting: a run that gave up on the FIFO leaves it no reader.
-    // The stop broke off the run's open, which it makes again once it goes
-    // on: until then the FIFO has no reader, so the writer tries for a while.
-    int Writer = -1;
-    for (const long Until = NowMs() + 5000; Writer < 0 && NowMs() < Until;) {
-      Writer = open(D.Path("fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (Writer < 0) usleep(10 * 1000);
-    }
-    if (Writer >= 0) {
-      EXPECT_EQ(write(Writer, C.Written.data(), C.Written.size()),
-                static_cast<ssize_t>(C.Written.size()));
-      close(Writer);
-    }
-    TRunResult R = FinishNumtail(Run);
-    EXPECT_TRUE(Waiting) << "the run did not wait for the FIFO's writer";
-    EXPECT_GE(Writer, 0) << "nobody reads the FIFO";
-    EXPECT_EQ(Kept, "keep\r\n");
-    ExpectNormalEnd(R);
-    EXPECT_EQ(D.Get("output.txt"), C.Output);
-  }
-  {
-    SCOPED_TRACE("output.txt is a FIFO");
-    TTempDir D;
-    D.Put("in.txt", "a 1\n");
-    ASSERT_EQ(mkfifo(D.Path("output.txt").c_str(), 0644), 0);
-    TRunResult R = RunNumtail(D.Dir, {.Stdin = "in.txt\n", .TimeoutSeconds = 10});
-    ExpectFailureReport(R, kSiteCreateOutput, "I/O error 233");
-    struct stat St;
-    ASSERT_EQ(lstat(D.Path("output.txt").c_str(), &St), 0);
-    EXPECT_TRUE(S_ISFIFO(St.st_mode));
   }
 }
 

@@ -1,6 +1,7 @@
 // The system calls of os_posix_calls.h for the test-only program numtail_faulty:
-// each is counted, the one the fault plan names fails with its errno instead
-// of being made, and the one it names to pause at stops the process first.
+// each is counted, the ones the fault plan names fail with their errno
+// instead of being made, the write it names to cut short takes fewer bytes,
+// and the one it names to pause at stops the process first.
 // Each call goes by the name of the system call it makes.
 #include <fcntl.h>
 #include <sys/file.h>
@@ -22,7 +23,8 @@ ssize_t Read(int Fd, void* Buffer, size_t Size) {
   return InjectFault("read") ? -1 : read(Fd, Buffer, Size);
 }
 ssize_t Write(int Fd, const void* Buffer, size_t Size) {
-  return InjectFault("write") ? -1 : write(Fd, Buffer, Size);
+  if (InjectFault("write")) return -1;
+  return write(Fd, Buffer, static_cast<size_t>(ShortWriteSize(static_cast<long>(Size))));
 }
 int Poll(pollfd* Fd) { return InjectFault("poll") ? -1 : poll(Fd, 1, -1); }
 int Close(int Fd) { return InjectFault("close") ? -1 : close(Fd); }

@@ -3,7 +3,6 @@
 // Each must end with its exact report and status 1, never with a signal,
 // and must leave the input and a refused "output.txt" as they were.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,27 +79,6 @@ TEST_F(RealFault, NoStandardInput) {
   ExpectFailureReport(R, kSiteReadName, "I/O error 6");
   EXPECT_EQ(R.Stdout, kPrompt);
   EXPECT_EQ(D.Get("output.txt"), "keep\r\n");
-}
-
-// An unprivileged user for the runs that test permissions, which root
-// passes: as root the child drops to "nobody", otherwise it runs as the
-// current user. False, with the reason, when there is no such user.
-bool UnprivilegedUser(TRunOptions& Options, std::string& Why) {
-  if (geteuid() != 0) return true;
-  const passwd* Nobody = getpwnam("nobody");
-  if (Nobody == nullptr || Nobody->pw_uid == 0) {
-    Why = "no unprivileged user";
-    return false;
-  }
-  Options.RunAsUser = Nobody->pw_uid;
-  Options.RunAsGroup = Nobody->pw_gid;
-  // The program itself must be reachable for that user.
-  TTempDir Probe;
-  TRunResult R =
-      RunNumtail(Probe.Dir, {.RunAsUser = Options.RunAsUser, .RunAsGroup = Options.RunAsGroup});
-  if (R.ExitStatus == 0) return true;
-  Why = "the program cannot run as nobody";
-  return false;
 }
 
 // A file in the way that the system refuses: "File access denied" at its

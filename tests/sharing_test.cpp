@@ -227,43 +227,6 @@ TEST(SharingWithOtherProcesses, LocksThatLetReadersInLetTheRunPass) {
   }
 }
 
-// "output.txt" may be a FIFO that something reads. A run writing into it
-// holds it as it holds a regular file, so a second run meanwhile is refused
-// and the reader gets the first run's lines whole. The first run is kept in
-// its pass, after its first line, by its input, a FIFO whose writer is the
-// test.
-TEST(SharingBetweenRuns, AFifoNamedOutputTxtTakesOneRunAtATime) {
-  if (IsWindowsBuild()) GTEST_SKIP() << "FIFOs are POSIX";
-  TTempDir D;
-  ASSERT_EQ(mkfifo(D.Path("output.txt").c_str(), 0644), 0);
-  ASSERT_EQ(mkfifo(D.Path("feed").c_str(), 0644), 0);
-  D.Put("small.txt", "1 s\n");
-  const int Reader = open(D.Path("output.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(Reader, 0);
-  // Read and write, so that opening it neither waits nor leaves the FIFO
-  // without a writer while the run opens it.
-  const int Feed = open(D.Path("feed").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(Feed, 0);
-  const std::string Lines = "first 12 x 7\n", Rest = "9 z\n";
-  ASSERT_EQ(write(Feed, Lines.data(), Lines.size()), static_cast<ssize_t>(Lines.size()));
-
-  TRunningNumtail First;
-  StartNumtail(First, D.Dir, {.Stdin = "feed\n", .TimeoutSeconds = 20});
-  const bool InPass = WaitForStdout(First, kPrompt + kPassBegins);
-  TRunResult Second;
-  if (InPass) Second = RunNumtail(D.Dir, {.Stdin = "small.txt\n", .TimeoutSeconds = 10});
-  EXPECT_EQ(write(Feed, Rest.data(), Rest.size()), static_cast<ssize_t>(Rest.size()));
-  close(Feed);
-  TRunResult FirstResult = FinishNumtail(First);
-  ASSERT_TRUE(InPass) << FirstResult.Stderr;
-
-  ExpectSharingViolation(Second, kSiteCreateOutput);
-  ExpectNormalEnd(FirstResult);
-  const std::string Read = ReadWithoutWaiting(Reader);
-  close(Reader);
-  EXPECT_EQ(Read, "first x 12 7 " + kCrLf + "z 9 " + kCrLf);
-}
-
 // The shell opens the redirection's file before the program starts, for
 // writing: standard output or standard error then writes "output.txt", or
 // the input itself. Either is refused where the program's own open meets
