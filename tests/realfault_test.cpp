@@ -92,6 +92,7 @@ TEST_F(RealFault, RefusedFilesAreAccessDenied) {
     mode_t OutputMode;     // chmod of that file; 0: left as it is
     bool Unprivileged;     // a permission test, which root would pass
     std::uint32_t Site;
+    const char* Typed = "in.txt";  // the name typed
   };
   const TCase Cases[] = {
       {"an input that may not be read", 0200, false, 0666, true, kSiteOpenInput},
@@ -100,11 +101,14 @@ TEST_F(RealFault, RefusedFilesAreAccessDenied) {
       // Windows refuses a read-only file to everyone.
       {"a read-only output.txt, whoever runs", 0, false, 0444, false, kSiteCreateOutput},
       {"output.txt a directory", 0, true, 0, false, kSiteCreateOutput},
+      // Read-only comes before the file's being held, as on Windows.
+      {"a read-only output.txt named as the input", 0, false, 0444, false, kSiteCreateOutput,
+       "output.txt"},
   };
   const std::string kKept = "keep\r\n";
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.What);
-    TRunOptions Options{.Stdin = kName};
+    TRunOptions Options{.Stdin = std::string(C.Typed) + "\n"};
     std::string Why;
     if (C.Unprivileged && !UnprivilegedUser(Options, Why)) {
       std::printf("case skipped: %s\n", Why.c_str());
@@ -123,8 +127,10 @@ TEST_F(RealFault, RefusedFilesAreAccessDenied) {
     if (C.OutputMode != 0) {
       ASSERT_EQ(chmod(D.Path("output.txt").c_str(), C.OutputMode), 0);
     }
+    const std::string Input = D.Get(C.Typed);
     TRunResult R = RunNumtail(D.Dir, Options);
     ExpectFailureReport(R, C.Site, "File access denied");
+    EXPECT_EQ(D.Get(C.Typed), Input);
     EXPECT_EQ(R.Stdout, kPrompt);
     if (!C.OutputDirectory) {
       EXPECT_EQ(D.Get("output.txt"), kKept);
@@ -159,16 +165,29 @@ TEST_F(RealFault, OutputThatTheGroupOrOthersMayWriteIsWrittenByRoot) {
   }
 }
 
-// A new "output.txt" that the umask leaves without write bits is not that
-// file: the run creates and writes it.
-TEST_F(RealFault, OutputCreatedUnderATightUmaskIsWritten) {
-  TTempDir D;
-  D.Put("in.txt", "a 1\n");
-  TRunResult R = RunNumtail(
-      D.Dir, {.Stdin = kName,
-              .Command = {"/bin/sh", "-c", "umask 0222; exec \"$0\"", NumtailCommand().front()}});
-  EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
-  EXPECT_EQ(D.Get("output.txt"), "a 1 \r\n");
+// A new "output.txt" gets the mode every tool that creates a file gives it,
+// 0666 less the umask; one that the umask leaves without write bits is not
+// the read-only file of the rule: the run creates and writes it.
+TEST_F(RealFault, OutputIsCreatedWithTheModeTheUmaskLeaves) {
+  struct TUmaskCase {
+    const char* Umask;
+    mode_t Mode;
+  };
+  const TUmaskCase Cases[] = {{"002", 0664}, {"022", 0644}, {"077", 0600}, {"0222", 0444}};
+  for (const TUmaskCase& C : Cases) {
+    SCOPED_TRACE(std::string("umask ") + C.Umask);
+    TTempDir D;
+    D.Put("in.txt", "a 1\n");
+    TRunResult R = RunNumtail(
+        D.Dir, {.Stdin = kName,
+                .Command = {"/bin/sh", "-c", std::string("umask ") + C.Umask + "; exec \"$0\"",
+                            NumtailCommand().front()}});
+    EXPECT_EQ(R.ExitStatus, 0) << R.Stderr;
+    EXPECT_EQ(D.Get("output.txt"), "a 1 \r\n");
+    struct stat St;
+    ASSERT_EQ(stat(D.Path("output.txt").c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 07777, C.Mode);
+  }
 }
 
 // Memory runs out on a huge line, in the line itself (one word of 64 MiB,
