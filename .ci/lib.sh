@@ -73,17 +73,3 @@ expect_same() {
     exit 1
   fi
 }
-
-# The files of a Debian package of numtail, whatever its architecture.
-deb_files="./usr/bin/numtail
-./usr/share/doc/numtail/README.md
-./usr/share/doc/numtail/README.ru.md
-./usr/share/doc/numtail/changelog.gz
-./usr/share/doc/numtail/copyright
-./usr/share/man/man1/numtail.1.gz
-./usr/share/man/ru/man1/numtail.1.gz"
-
-# files_in_deb DEB: the files (not the directories) DEB holds, sorted.
-files_in_deb() {
-  dpkg-deb --contents "$1" | awk '$1 !~ /^d/ {print $NF}' | sort
-}

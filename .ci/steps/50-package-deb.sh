@@ -1,23 +1,26 @@
 #!/usr/bin/env bash
 # The Debian package, made by CPack from the native build (build):
 # numtail_1.1.0_amd64.deb, its contents and Depends, its checksum file, the
-# hardening of the program in it (hardening-check), lintian; then installed
-# with dpkg -i, the manual pages shown in English and Russian, the
+# hardening of the program in it (hardening-check), lintian, as check_deb
+# (.ci/check-deb.sh) checks every package of numtail; then installed with
+# dpkg -i, the manual pages shown in English and Russian, the
 # end-to-end suite run against /usr/bin/numtail, removed with dpkg -r and
 # nothing left behind.
 source "$(dirname "$0")/../lib.sh"
-for tool in dpkg-deb dpkg-shlibdeps file lintian hardening-check gzip sha256sum; do
+source .ci/check-deb.sh
+need_deb_tools
+# cpack finds the native package's Depends with dpkg-shlibdeps, which needs
+# file.
+for tool in dpkg-shlibdeps file; do
   if ! command -v "$tool" >/dev/null; then
-    skip "the Debian package test needs $tool; install it with: apt-get install dpkg-dev file lintian devscripts"
+    skip "the Debian package test needs $tool; install it with: apt-get install dpkg-dev file"
   fi
 done
 # The end-to-end suite runs against the installed program.
 need_gtest
-work="$(mktemp -d)"
 installed=no
 cleanup() {
   if [ "$installed" = yes ]; then dpkg -r numtail >/dev/null 2>&1 || true; fi
-  rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -26,53 +29,7 @@ cmake --build build -j "$JOBS" >/dev/null
 rm -f build/numtail_*.deb build/numtail_*.deb.sha256
 (cd build && cpack -G DEB >/dev/null)
 deb="build/numtail_${version}_amd64.deb"
-echo "$(basename "$deb"): $(stat -c %s "$deb") bytes"
-(cd build && sha256sum -c "$(basename "$deb").sha256")
-dpkg-deb --info "$deb" | sed -n '/^ [A-Z][A-Za-z-]*:/p'
-
-expect_same "the package holds" "$(files_in_deb "$deb")" "$deb_files"
-dpkg-deb --field "$deb" Depends | grep -q 'libc6' || {
-  echo "Depends names no libc6: $(dpkg-deb --field "$deb" Depends)"
-  exit 1
-}
-# Every time stamp in the package, of its members and of the files in them,
-# is the date of the changelog's newest entry as Debian's tools read it,
-# unless the builder set SOURCE_DATE_EPOCH.
-epoch="${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l packaging/changelog -STimestamp)}"
-want=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
-stamps=$( (
-  dpkg-deb --fsys-tarfile "$deb" | tar -tv --utc --full-time
-  dpkg-deb --ctrl-tarfile "$deb" | tar -tv --utc --full-time
-) | awk '{print $4, $5}' | sort -u)
-expect_same "the time stamps in the package" "$stamps" "$want"
-members=$(TZ=UTC ar tv "$deb" | awk '{print $4, $5, $6, $7}' | sort -u)
-expect_same "the time stamps of its members" "$members" "$(LC_ALL=C date -u -d "@$epoch" '+%b %-d %H:%M %Y')"
-echo "time stamps: all $want UTC, the changelog's newest entry"
-# The manual pages and the changelog in the package are those of the
-# sources.
-dpkg-deb -x "$deb" "$work/root"
-gunzip -c "$work/root/usr/share/man/man1/numtail.1.gz" | cmp - doc/numtail.1
-gunzip -c "$work/root/usr/share/man/ru/man1/numtail.1.gz" | cmp - doc/numtail.ru.1
-gunzip -c "$work/root/usr/share/doc/numtail/changelog.gz" | cmp - packaging/changelog
-if ! gunzip -c "$work/root/usr/share/doc/numtail/changelog.gz" | head -1 | grep -qF "numtail ($version)"; then
-  echo "the changelog's first entry is not numtail ($version)"
-  exit 1
-fi
-
-# The program as Debian hardens it. Control flow integrity (CET) is left
-# out: the start files of Debian 12 lack its note, so not even a hello-world
-# built there has it.
-hardening-check --nocfprotection "$work/root/usr/bin/numtail"
-
-echo "lintian --pedantic --display-info $(basename "$deb"):"
-# lintian says on standard error that it runs as root; that is CI's way.
-lintian --fail-on error --pedantic --display-info "$deb" 2> >(grep -v 'running with root privileges' >&2) |
-  tee "$work/lintian"
-if grep -q 'hardening' "$work/lintian"; then
-  echo "lintian finds the program not hardened"
-  exit 1
-fi
-echo "lintian: no errors, no hardening tag"
+check_deb "$deb" amd64
 
 if [ "$(id -u)" != 0 ]; then
   skip "installing the package needs root"
