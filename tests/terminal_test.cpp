@@ -203,4 +203,48 @@ TEST_F(AtTheTerminal, TheConversionFollowsStandardOutput) {
   }
 }
 
+// Standard input named as the input reads on at the terminal. Ctrl+D at the
+// start of a line ends standard input, and with it the input: the run ends
+// at once, without reading the terminal again (where a pipe or a file would
+// give their end again, a terminal waits for more). The end may come with
+// the name itself: Ctrl+D behind it sends the name without a line end, a
+// second one ends standard input.
+TEST_F(AtTheTerminal, StandardInputAsTheInputEndsAtCtrlD) {
+  struct TLinesCase {
+    const char* What;
+    std::string Name;   // typed at the prompt
+    std::string Lines;  // typed after the announcement
+    std::string Echoed;
+    std::string Output;
+  };
+  const TLinesCase Cases[] = {
+      {"Ctrl+D twice behind the name", "/dev/stdin\x04\x04", "", "/dev/stdin", ""},
+      {"Ctrl+D at the start of the first line", "/dev/stdin\r", "\x04", "/dev/stdin\n", ""},
+      {"Ctrl+D after a line", "/dev/stdin\r", "5 a\r\x04", "/dev/stdin\n", "a 5 \r\n"},
+  };
+  const TTerminalLocale& L = kLocales[0];
+  if (!HasLocale(L.Locale)) GTEST_FAIL() << "no " << L.Locale << " in " << TerminalLocalePath();
+  for (const TLinesCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TTempDir D;
+    TTerminal T;
+    Start(T, D, L);
+    if (!TypeAtPrompt(T, L, C.Name)) continue;
+    // The lines are typed once the announcement is on the screen. (Behind
+    // the name, the echo of Ctrl+D moves the cursor back.)
+    if (!C.Lines.empty() && !WaitForCursorAfter(T, L.PassBegins, kTimeoutMs)) {
+      ADD_FAILURE() << "no announcement of the pass:\n" << ScreenText(Screen(T));
+      continue;
+    }
+    Type(T, C.Lines);
+    // A line typed is echoed behind the announcement.
+    const std::string Typed =
+        C.Lines.find('\r') == std::string::npos ? "" : C.Lines.substr(0, C.Lines.find('\r'));
+    const std::string Shown =
+        Typed.empty() ? WithoutTrailingBlanks(L.PassBegins) : L.PassBegins + Typed;
+    ExpectEnd(T, L.Prompt + C.Echoed + Shown, 0);
+    EXPECT_EQ(D.Get("output.txt"), C.Output);
+  }
+}
+
 }  // namespace
