@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # A soak of two runs on one FIFO on a busy machine; not part of .ci/run,
 # since it keeps cores busy for up to a few minutes. tests/fifo_race_test.cpp
-# forces each order of the two runs; this shows what the orders that a
-# loaded scheduler picks come to.
+# stops each run at each of its calls while the other runs; this shows what
+# the orders that a loaded scheduler picks come to.
 #
 # Each round: run A reads the FIFO f as its input; run B, started 0.2 s
 # later, reads B/in.txt into B/output.txt, a symbolic link to f. When B has
 # ended, the script writes a line of its own into f (giving up after 2 s
 # when nobody reads f), and waits for A (at most 10 s). A round's outcome is
 # the two statuses, the I/O error of a report, and what A wrote:
-#   A=0 B=1:32 A:own   B refused, A read the script's line: right
-#   A=1:32 B=1:233     A refused, B alone with no reader: right
-#   A=0 B=0 A:B's      B wrote, A read it after it: nothing lost
-#   B=0 with A:none, A:empty or A=1   B's lines lost while it passed
+#   A=0 B=0 A:B's      a pipeline: B wrote into A, nothing lost: right
+#   A=0 B=1:233 A:own  B came before A had opened f, found no reader, and
+#                      left A waiting for the script's line: right
+#   anything else      wrong: B's lines lost while it passed (B=0 with
+#                      A:none, A:empty or A:own), or A woken or refused
 # The counts of each outcome are printed at the end.
 #
 # Usage: tests/fifo_race_soak.sh NUMTAIL [ROUNDS [BUSY_CORES [SECONDS]]]

@@ -222,6 +222,41 @@ TEST_F(WindowsBuild, StandardOutputOnAPipeWithoutAReaderFailsAtTheFlush) {
   EXPECT_EQ(D.Get("output.txt"), kKept);
 }
 
+// A write to "output.txt" that the file system takes only in part: a
+// file-size limit (ulimit -f) that is no multiple of 128, with its signal
+// ignored, so that the block that crosses it gets a short write. The run
+// fails there with "Disk full" at the site of the write that filled the
+// block, and the file holds what the system took; the rest is not counted
+// as written.
+TEST_F(WindowsBuild, AFileWriteThatTakesPartOfABlockFailsTheRun) {
+  constexpr long kLimit = 9000;
+  std::string Input, Output;
+  // Which write put each byte of "output.txt" there.
+  std::vector<std::uint32_t> SiteOf;
+  auto Add = [&](const std::string& Bytes, std::uint32_t Site) {
+    Output += Bytes;
+    SiteOf.insert(SiteOf.end(), Bytes.size(), Site);
+  };
+  for (int N = 0; N < 2000; ++N) {
+    Input += "ab " + std::to_string(N) + " cd\n";
+    Add("ab ", kSiteWriteWord);
+    Add("cd ", kSiteWriteWord);
+    Add(std::to_string(N) + " ", kSiteWriteNumber);
+    Add("\r\n", kSiteLineEnd);
+  }
+  // The block that crosses the limit is sent by the write that fills it.
+  const std::size_t Crossing = (kLimit / 128 + 1) * 128;
+  TTempDir D;
+  D.Put("in.txt", Input);
+  std::vector<std::string> Cmd = {"/bin/sh", "-c", "trap '' XFSZ; exec \"$@\"", "sh"};
+  for (const std::string& Word : NumtailCommand()) Cmd.push_back(Word);
+  TRunResult R = RunNumtail(D.Dir, {.Stdin = "in.txt\n", .FileSizeLimit = kLimit, .Command = Cmd});
+  ExpectFailureReport(R, SiteOf[Crossing - 1], "Disk full");
+  EXPECT_EQ(R.Stdout, kPrompt + kPassBegins);
+  EXPECT_TRUE(D.Get("output.txt") == Output.substr(0, kLimit)) << "output.txt differs";
+  EXPECT_EQ(D.Get("in.txt"), Input);
+}
+
 // Runs the program through the Windows launcher of the tests, which gives it
 // standard input on a Windows pipe and can hold a file open meanwhile.
 class Launched : public WindowsBuild {
