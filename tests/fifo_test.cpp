@@ -109,13 +109,11 @@ TEST_F(Fifo, AsOutputTxtWithNoReaderFailsAtOnce) {
     if (!OtherWriter) continue;
     // Still in its open: no reader has come and gone under it.
     EXPECT_TRUE(WaitUntilWaitingForFifoPartner(Shell.Pid));
-    const int Reader = open(D.Path("output.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    const int Reader = open(D.Path("output.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(Reader, 0);
-    std::string Got;
-    char Buffer[64];
-    for (ssize_t N; (N = read(Reader, Buffer, sizeof Buffer)) > 0;) Got.append(Buffer, N);
-    close(Reader);
     const TRunResult W = FinishNumtail(Shell);
+    const std::string Got = ReadWithoutWaiting(Reader);
+    close(Reader);
     EXPECT_EQ(W.ExitStatus, 0) << "the writer was woken and lost its reader, signal " << W.Signal;
     EXPECT_EQ(Got, "hello");
   }
