@@ -54,12 +54,6 @@ TEST(Refusal, MissingNameLeavesNoOutputFileBehind) {
   EXPECT_FALSE(D.Exists("output.txt"));
 }
 
-struct TPassCase {
-  const char* What;
-  std::string Input;
-  std::string Output;
-};
-
 TEST(Pass, EveryLineGetsItsNumbersMovedToTheEnd) {
   const TPassCase Cases[] = {
       {"the two-line example", "a 1\r\nb\r\n", "a 1 \r\nb \r\n"},
@@ -75,15 +69,7 @@ TEST(Pass, EveryLineGetsItsNumbersMovedToTheEnd) {
        std::string(150, 'a') + " " + std::string(147, 'b') + " 7 \r\n"},
       {"a lone CR after the last line end", "1 z\r\n\r", "z 1 \r\n\r\n"},
   };
-  for (const TPassCase& C : Cases) {
-    SCOPED_TRACE(C.What);
-    TTempDir D;
-    D.Put("in.txt", C.Input);
-    TRunResult R = RunNumtail(D.Dir, {.Stdin = "in.txt\r\n"});
-    ExpectNormalEnd(R);
-    EXPECT_EQ(D.Get("output.txt"), C.Output);
-    EXPECT_EQ(D.Get("in.txt"), C.Input);
-  }
+  for (const TPassCase& C : Cases) ExpectPass(C, "in.txt\r\n");
 }
 
 TEST(Pass, AnExistingOutputFileIsReplacedAndSubdirectoryInputsWork) {

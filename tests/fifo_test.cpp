@@ -121,8 +121,8 @@ TEST_F(Fifo, AsOutputTxtWithNoReaderFailsAtOnce) {
 
 // A run reading a FIFO and a run writing it through its "output.txt" are a
 // pipeline: both end normally and the reader's "output.txt" is the
-// writer's output, which a second pass leaves as it is. The writer may be a user who may write the FIFO but not
-// read it, which no check of the writer may need.
+// writer's output, which a second pass leaves as it is. The writer may be a user who may write the
+// FIFO but not read it, which no check of the writer may need.
 TEST_F(Fifo, AReadingRunAndAWritingRunAreAPipeline) {
   struct TCase {
     const char* What;

@@ -482,6 +482,16 @@ void ExpectSharingViolation(const TRunResult& R, std::uint32_t Site) {
   EXPECT_EQ(R.Stdout, kPrompt);
 }
 
+void ExpectPass(const TPassCase& C, const std::string& Typed) {
+  SCOPED_TRACE(C.What);
+  TTempDir D;
+  D.Put("in.txt", C.Input);
+  TRunResult R = RunNumtail(D.Dir, {.Stdin = Typed});
+  ExpectNormalEnd(R);
+  EXPECT_EQ(D.Get("output.txt"), C.Output);
+  EXPECT_TRUE(D.Get("in.txt") == C.Input) << "the input changed";
+}
+
 std::string ReadWithoutWaiting(int Fd) {
   std::string S;
   char Buffer[256];

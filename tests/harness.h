@@ -154,6 +154,15 @@ void ExpectFailureReport(const TRunResult& R, std::uint32_t Site, const std::str
 // output.
 void ExpectSharingViolation(const TRunResult& R, std::uint32_t Site);
 
+// A pass over Input as in.txt, named by Typed (the name and its line end):
+// a normal end, "output.txt" holding exactly Output, the input untouched.
+struct TPassCase {
+  const char* What;
+  std::string Input;
+  std::string Output;
+};
+void ExpectPass(const TPassCase& C, const std::string& Typed = "in.txt\n");
+
 // What Fd, opened without waiting (a pipe or FIFO), holds now, up to its end
 // or to what has not come yet.
 std::string ReadWithoutWaiting(int Fd);

@@ -15,23 +15,6 @@
 
 namespace {
 
-struct TPassCase {
-  const char* Name;
-  std::string Input;
-  std::string Output;
-};
-
-// Runs the program on Input as in.txt and checks a normal pass.
-void ExpectPass(const TPassCase& C) {
-  SCOPED_TRACE(C.Name);
-  TTempDir D;
-  D.Put("in.txt", C.Input);
-  TRunResult R = RunNumtail(D.Dir, {.Stdin = "in.txt\n"});
-  ExpectNormalEnd(R);
-  EXPECT_EQ(D.Get("output.txt"), C.Output);
-  EXPECT_TRUE(D.Get("in.txt") == C.Input);
-}
-
 std::string Byte(int B) { return std::string(1, static_cast<char>(B)); }
 
 bool IsLineByte(int B) { return B == 10 || B == 13 || B == 26; }

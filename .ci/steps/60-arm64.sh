@@ -34,7 +34,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 if [ ! -e build/tests/CTestTestfile.cmake ]; then
   skip "the suites for the arm64 build need GoogleTest; install it with: apt-get install libgtest-dev"
 fi
-suites=(e2e hostile sharing)
+suites=(e2e hostile sharing fifo)
 cmake --build build -j "$JOBS" --target numtail $(printf 'numtail_%s_tests ' "${suites[@]}") >/dev/null
 
 cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
