@@ -1,6 +1,6 @@
 # Wine's 64-bit loader and server, the one place that knows where they are
 # and how Wine is started: Debian installs them under /usr/lib/wine, off the
-# PATH. Included by tests/windows.cmake; run as a script (cmake -P
+# PATH. Included by tests/windows/windows.cmake; run as a script (cmake -P
 # cmake/wine.cmake) it prints on one line the two paths and, where Wine is
 # to be started through it, the path of setarch, for the CI steps and the
 # benchmark.

@@ -1,5 +1,5 @@
 # The sources of the program, named once for every build that compiles them:
-# CMakeLists.txt, the fault-injection program of tests/faults.cmake and the
+# CMakeLists.txt, the fault-injection program of tests/faulty/faulty.cmake and the
 # fuzz targets of fuzz/CMakeLists.txt. The lists hold absolute paths.
 #
 # The core: everything but the entry point and the operating-system layer.

@@ -74,20 +74,20 @@ set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${NU
 add_test(NAME wine.stop COMMAND sh -c "'${NUMTAIL_WINESERVER}' -k || true")
 set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${NUMTAIL_WINE_ENV}")
 
-# Cross-compiles Source, a Windows program of the tests' own in this folder,
-# to Exe, which is made before the tests of Target.
+# Cross-compiles Source, a Windows program of the tests' own (its full
+# path), to Exe, which is made before the tests of Target.
 function(numtail_add_windows_program Target Source Exe)
   get_filename_component(Name ${Source} NAME_WE)
   add_custom_command(OUTPUT ${Exe}
     COMMAND ${NUMTAIL_MINGW_CXX} -std=c++20 -O2 -Wall -Wextra -Werror -static
-      -o ${Exe} ${CMAKE_CURRENT_SOURCE_DIR}/${Source}
+      -o ${Exe} ${Source}
     DEPENDS ${Source}
     COMMENT "Cross-compiling ${Source}")
   add_custom_target(numtail_${Name} DEPENDS ${Exe})
   add_dependencies(${Target} numtail_${Name})
 endfunction()
 
-add_executable(numtail_windows_tests windows_test.cpp)
+add_executable(numtail_windows_tests ${CMAKE_CURRENT_LIST_DIR}/windows_test.cpp)
 target_link_libraries(numtail_windows_tests PRIVATE numtail_harness GTest::gtest_main)
 
 # A Windows program of the tests' own, which starts numtail.exe with standard
@@ -95,18 +95,46 @@ target_link_libraries(numtail_windows_tests PRIVATE numtail_harness GTest::gtest
 # here, as this build is native.
 if(NUMTAIL_MINGW_CXX)
   set(NUMTAIL_LAUNCHER ${CMAKE_CURRENT_BINARY_DIR}/windows_launcher.exe)
-  numtail_add_windows_program(numtail_windows_tests windows_launcher.cpp ${NUMTAIL_LAUNCHER})
+  numtail_add_windows_program(numtail_windows_tests ${CMAKE_CURRENT_LIST_DIR}/windows_launcher.cpp
+    ${NUMTAIL_LAUNCHER})
 endif()
-add_executable(numtail_differential_tests differential_test.cpp)
+add_executable(numtail_differential_tests ${CMAKE_CURRENT_LIST_DIR}/differential_test.cpp)
 target_link_libraries(numtail_differential_tests PRIVATE numtail_harness GTest::gtest_main)
 
 # The cases are listed from the sources when configuring, so that each can
 # run on its own (in parallel under ctest -j) with the environment above.
-foreach(suite e2e windows differential sharing)
-  gtest_add_tests(TARGET numtail_${suite}_tests SOURCES ${suite}_test.cpp
+foreach(suite process/e2e windows/windows windows/differential process/sharing)
+  get_filename_component(name ${suite} NAME)
+  gtest_add_tests(TARGET numtail_${name}_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/../${suite}_test.cpp
     TEST_PREFIX "wine." TEST_LIST NUMTAIL_WINE_TESTS)
   set_tests_properties(${NUMTAIL_WINE_TESTS} PROPERTIES
     FIXTURES_REQUIRED wine
     ENVIRONMENT "${NUMTAIL_WINE_ENV}"
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endforeach()
+
+# The Windows build at a Wine console, on the pseudo-terminal of
+# terminal/terminal.cmake.
+add_executable(numtail_wine_console_tests ${CMAKE_CURRENT_LIST_DIR}/wine_console_test.cpp)
+target_link_libraries(numtail_wine_console_tests PRIVATE numtail_terminal numtail_harness
+  GTest::gtest_main)
+set(NUMTAIL_CONSOLE_LAUNCHER ${CMAKE_CURRENT_BINARY_DIR}/windows_console_launcher.exe)
+if(NUMTAIL_MINGW_CXX)
+  numtail_add_windows_program(numtail_wine_console_tests
+    ${CMAKE_CURRENT_LIST_DIR}/windows_console_launcher.cpp
+    ${NUMTAIL_CONSOLE_LAUNCHER})
+endif()
+gtest_add_tests(TARGET numtail_wine_console_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/wine_console_test.cpp
+  TEST_PREFIX "wine." TEST_LIST NUMTAIL_WINE_CONSOLE_TESTS)
+# At a console Wine's own messages land on the screen the tests read,
+# wrapped among the program's lines, where no filter can take them out
+# again (a process that wants a window and finds no driver says so there
+# now and then): these tests run with Wine's messages off.
+set(NUMTAIL_WINE_CONSOLE_ENV ${NUMTAIL_WINE_ENV})
+list(TRANSFORM NUMTAIL_WINE_CONSOLE_ENV REPLACE "^WINEDEBUG=.*" "WINEDEBUG=-all")
+set_tests_properties(${NUMTAIL_WINE_CONSOLE_TESTS} PROPERTIES
+  FIXTURES_REQUIRED wine
+  ENVIRONMENT "${NUMTAIL_WINE_CONSOLE_ENV};NUMTAIL_CONSOLE_LAUNCHER=${NUMTAIL_CONSOLE_LAUNCHER}"
+  SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
+  TIMEOUT 300)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A soak of two runs on one FIFO on a busy machine; not part of .ci/run,
-# since it keeps cores busy for up to a few minutes. tests/fifo_race_test.cpp
+# since it keeps cores busy for up to a few minutes. fifo_race_test.cpp
 # stops each run at each of its calls while the other runs; this shows what
 # the orders that a loaded scheduler picks come to.
 #
@@ -16,7 +16,7 @@
 #                      A:none, A:empty or A:own), or A woken or refused
 # The counts of each outcome are printed at the end.
 #
-# Usage: tests/fifo_race_soak.sh NUMTAIL [ROUNDS [BUSY_CORES [SECONDS]]]
+# Usage: tests/faulty/fifo_race_soak.sh NUMTAIL [ROUNDS [BUSY_CORES [SECONDS]]]
 #   ROUNDS 40, BUSY_CORES 4 (shell loops that spin while the rounds run),
 #   SECONDS 180 (no round starts after that).
 set -euo pipefail
