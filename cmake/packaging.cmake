@@ -4,9 +4,9 @@
 #   cmake --install build --prefix P      P/bin/numtail, P/share/man/man1/numtail.1,
 #                                         P/share/man/ru/man1/numtail.1 (Russian),
 #                                         P/share/doc/numtail/{README.md,README.ru.md,copyright}
-#   cd build && cpack -G DEB              numtail_1.1.0_amd64.deb
-#   cd build-arm64 && cpack -G DEB        numtail_1.1.0_arm64.deb (the cross build)
-#   cd build-win && cpack -G ZIP          numtail-1.1.0-win64.zip (the MinGW build)
+#   cd build && cpack -G DEB              numtail_1.2.0_amd64.deb
+#   cd build-arm64 && cpack -G DEB        numtail_1.2.0_arm64.deb (the cross build)
+#   cd build-win && cpack -G ZIP          numtail-1.2.0-win64.zip (the MinGW build)
 #
 # Each package gets its SHA-256 beside it (NAME.sha256, as sha256sum -c
 # reads it). Two builds of one tree give the same bytes: cpack takes its
@@ -124,7 +124,7 @@ endif()
 set(CPACK_NUMTAIL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_NUMTAIL_STRIP ${CMAKE_STRIP})
 
-# Debian: numtail_1.1.0_amd64.deb, its Depends found by dpkg-shlibdeps. A
+# Debian: numtail_1.2.0_amd64.deb, its Depends found by dpkg-shlibdeps. A
 # cross build (arm64) cannot ask dpkg-shlibdeps: the shlibs of the cross
 # libraries give "libc6:arm64 (>= 2.36)", an architecture qualifier no
 # package may carry and the cross glibc's version rather than the oldest

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows zip, made by CPack from the MinGW build (build-win):
-# numtail-1.1.0-win64.zip, its contents (the program, both READMEs, the
+# numtail-1.2.0-win64.zip, its contents (the program, both READMEs, the
 # license), no owner in its entries, its checksum file, the documents as
 # Notepad reads them (README.txt and README.ru.txt: the .md in UTF-8 with a
 # byte order mark and CR LF; LICENSE.txt with CR LF), the version resource
