@@ -34,7 +34,8 @@ add_executable(numtail_terminal_tests terminal_test.cpp)
 target_link_libraries(numtail_terminal_tests PRIVATE numtail_terminal numtail_harness
   GTest::gtest_main)
 gtest_discover_tests(numtail_terminal_tests DISCOVERY_TIMEOUT 30
-  PROPERTIES ENVIRONMENT "NUMTAIL_CMD=$<TARGET_FILE:numtail>" TIMEOUT 120)
+  PROPERTIES ENVIRONMENT "NUMTAIL_CMD=$<TARGET_FILE:numtail>" TIMEOUT 120
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 
 # The Windows build at a Wine console, with the Wine fixture and environment
 # of windows.cmake, when that has tests.
