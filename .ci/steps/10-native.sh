@@ -11,5 +11,5 @@ ctest --test-dir build --output-on-failure -j "$JOBS"
 # can be made) skips and says why in its output, which ctest shows only for
 # a failure: the reasons are shown here, with how many tests each kept out.
 reasons=$(grep -h -A1 ': Skipped$' build/Testing/Temporary/LastTest.log |
-  grep -v -e ': Skipped$' -e '^--$' | sort | uniq -c | sed 's/^ *\([0-9]*\) /SKIPPED \1 tests: /' || true)
+  grep -v -e ': Skipped$' -e '^--$' | sort | uniq -c | sed 's/^ *\([0-9]*\) /SKIPPED (\1 tests): /' || true)
 if [ -n "$reasons" ]; then echo "$reasons"; fi
