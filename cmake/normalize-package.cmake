@@ -4,9 +4,11 @@
 #   has installed is made 0755, since the directories it creates itself take
 #   the builder's umask, and their modes go into the package; the program
 #   of the Debian package loses its .comment section (the compilers'
-#   version strings), as dh_strip removes it; in the zip, each README.md
-#   becomes README.txt (UTF-8 with a byte order mark, CR LF), which Notepad
-#   opens with a double click and reads right, and LICENSE.txt gets CR LF;
+#   version strings), as dh_strip removes it; in the zip, the manual pages
+#   become MANUAL.txt and MANUAL.ru.txt (cmake/manual-text.cmake), and every
+#   document gets CR LF, the READMEs and the manuals behind a byte order
+#   mark (UTF-8), so that Notepad opens each with a double click and reads
+#   it right on any Windows;
 # - after it has packed (CPACK_POST_BUILD_SCRIPTS, where CPACK_PACKAGE_FILES
 #   is set): each package is written again by cmake/normalize-package.py,
 #   before its checksum is taken.
@@ -31,19 +33,31 @@ else()
     endforeach()
   endif()
   if(CPACK_GENERATOR STREQUAL "ZIP")
+    # The manual pages as the manual of the zip, beside the license.
+    file(GLOB_RECURSE license "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/LICENSE.txt")
+    get_filename_component(folder "${license}" DIRECTORY)
+    foreach(pair "numtail.1=MANUAL.txt" "numtail.ru.1=MANUAL.ru.txt")
+      string(REPLACE "=" ";" pair "${pair}")
+      list(GET pair 0 page)
+      list(GET pair 1 manual)
+      execute_process(COMMAND ${CMAKE_COMMAND} -DGROFF=${CPACK_NUMTAIL_GROFF}
+          -DPRECONV=${CPACK_NUMTAIL_PRECONV} -DIN=${CPACK_NUMTAIL_SOURCE_DIR}/doc/${page}
+          -DOUT=${folder}/${manual} -P ${CPACK_NUMTAIL_SOURCE_DIR}/cmake/manual-text.cmake
+        RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR "the zip's ${manual} from doc/${page}: ${status}")
+      endif()
+    endforeach()
     string(ASCII 239 187 191 bom)
-    file(GLOB_RECURSE documents "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*.md"
-      "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/LICENSE.txt")
+    file(GLOB_RECURSE documents "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*.txt")
     foreach(document ${documents})
       file(READ "${document}" text)
       string(REPLACE "\r\n" "\n" text "${text}")
       string(REPLACE "\n" "\r\n" text "${text}")
-      if(document MATCHES "\\.md$")
-        string(REGEX REPLACE "\\.md$" ".txt" target "${document}")
-        file(WRITE "${target}" "${bom}${text}")
-        file(REMOVE "${document}")
-      else()
+      if(document MATCHES "/LICENSE\\.txt$")
         file(WRITE "${document}" "${text}")
+      else()
+        file(WRITE "${document}" "${bom}${text}")
       endif()
     endforeach()
   endif()

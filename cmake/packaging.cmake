@@ -4,9 +4,11 @@
 #   cmake --install build --prefix P      P/bin/numtail, P/share/man/man1/numtail.1,
 #                                         P/share/man/ru/man1/numtail.1 (Russian),
 #                                         P/share/doc/numtail/{README.md,README.ru.md,copyright}
-#   cd build && cpack -G DEB              numtail_1.1.0_amd64.deb
-#   cd build-arm64 && cpack -G DEB        numtail_1.1.0_arm64.deb (the cross build)
-#   cd build-win && cpack -G ZIP          numtail-1.1.0-win64.zip (the MinGW build)
+#   cd build && cpack -G DEB              numtail_1.2.0_amd64.deb
+#   cd build-arm64 && cpack -G DEB        numtail_1.2.0_arm64.deb (the cross build)
+#   cd build-win && cpack -G ZIP          numtail-1.2.0-win64.zip (the MinGW build):
+#                                         numtail.exe, README.txt, README.ru.txt,
+#                                         MANUAL.txt, MANUAL.ru.txt, LICENSE.txt
 #
 # Each package gets its SHA-256 beside it (NAME.sha256, as sha256sum -c
 # reads it). Two builds of one tree give the same bytes: cpack takes its
@@ -14,7 +16,7 @@
 # from the newest entry of packaging/changelog when the builder has not; the
 # directories in a package are 0755 and the packages are written again
 # without the builder's user and umask (cmake/normalize-package.*, which
-# needs python3: without it cpack stops).
+# needs python3, and groff for the zip: without them cpack stops).
 #
 # Components: "program" (the executable, the READMEs, the license) and
 # "manual" (the manual pages) are what `cmake --install` puts in place;
@@ -46,16 +48,33 @@ License: Expat
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 
 if(WIN32)
-  # The zip unpacks into one folder: the program beside its READMEs and its
-  # license. A stock Windows opens no .md with a double click, and Notepad
-  # before Windows 10 shows an LF-only file as one line: in the zip the
-  # READMEs become README.txt and README.ru.txt, UTF-8 with a byte order mark
-  # and CR LF, and LICENSE.txt gets CR LF, when cpack packs them
-  # (cmake/normalize-package.cmake). What `cmake --install` puts in place
-  # stays as the sources have it.
+  # The zip unpacks into one folder: the program beside what its user reads,
+  # each a plain text file that Notepad opens with a double click: a short
+  # README for the Windows user in English and Russian (packaging/windows,
+  # the version filled in here), the manual made from the manual pages and
+  # the license. A stock Windows opens no .md and has no man, and Notepad
+  # before Windows 10 shows an LF-only file as one line: when cpack packs
+  # them, the manual pages become MANUAL.txt and MANUAL.ru.txt, and every
+  # document gets CR LF and, but for the ASCII license, a byte order mark
+  # (cmake/normalize-package.cmake, which needs groff). The developer
+  # README.md stays out of the zip.
+  set(NUMTAIL_WINDOWS_READMES)
+  foreach(readme README.txt README.ru.txt)
+    configure_file(packaging/windows/${readme}.in ${readme} @ONLY)
+    list(APPEND NUMTAIL_WINDOWS_READMES ${PROJECT_BINARY_DIR}/${readme})
+  endforeach()
   install(TARGETS numtail RUNTIME DESTINATION . COMPONENT program)
-  install(FILES README.md README.ru.md DESTINATION . COMPONENT program)
+  install(FILES ${NUMTAIL_WINDOWS_READMES} DESTINATION . COMPONENT program)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT program)
+  # groff, which renders the manual pages as text at packaging time; the
+  # build machine's, as the packages are made there.
+  find_program(NUMTAIL_GROFF groff)
+  find_program(NUMTAIL_PRECONV preconv)
+  if(NOT NUMTAIL_GROFF OR NOT NUMTAIL_PRECONV)
+    message(STATUS "cpack will stop: groff, which makes the zip's manual from the manual pages, not found (apt-get install groff-base)")
+  endif()
+  set(CPACK_NUMTAIL_GROFF ${NUMTAIL_GROFF})
+  set(CPACK_NUMTAIL_PRECONV ${NUMTAIL_PRECONV})
 else()
   install(TARGETS numtail RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
   install(FILES README.md README.ru.md ${NUMTAIL_COPYRIGHT}
@@ -124,7 +143,7 @@ endif()
 set(CPACK_NUMTAIL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_NUMTAIL_STRIP ${CMAKE_STRIP})
 
-# Debian: numtail_1.1.0_amd64.deb, its Depends found by dpkg-shlibdeps. A
+# Debian: numtail_1.2.0_amd64.deb, its Depends found by dpkg-shlibdeps. A
 # cross build (arm64) cannot ask dpkg-shlibdeps: the shlibs of the cross
 # libraries give "libc6:arm64 (>= 2.36)", an architecture qualifier no
 # package may carry and the cross glibc's version rather than the oldest

@@ -46,5 +46,11 @@ if cmake -S . -B "$work/on" "${hidden[@]}" -DNUMTAIL_BUILD_TESTS=ON >"$work/on.l
   echo "NUMTAIL_BUILD_TESTS=ON without GoogleTest configured without an error"
   exit 1
 fi
-echo "NUMTAIL_BUILD_TESTS=ON without GoogleTest fails:"
-grep -m1 -A2 'CMake Error' "$work/on.log"
+# The failure is the one asked for, so its "CMake Error" is not shown: a
+# passing step that prints one reads as a broken build.
+if ! grep -q 'GTest' "$work/on.log"; then
+  echo "NUMTAIL_BUILD_TESTS=ON without GoogleTest failed for another reason:"
+  cat "$work/on.log"
+  exit 1
+fi
+echo "NUMTAIL_BUILD_TESTS=ON without GoogleTest: the configure stops, as it should, at find_package(GTest REQUIRED)"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Debian package, made by CPack from the native build (build):
-# numtail_1.1.0_amd64.deb, its contents and Depends, its checksum file, the
+# numtail_1.2.0_amd64.deb, its contents and Depends, its checksum file, the
 # hardening of the program in it (hardening-check), lintian, as check_deb
 # (.ci/check-deb.sh) checks every package of numtail; then installed with
 # dpkg -i, the manual pages shown in English and Russian, the

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The Windows zip, made by CPack from the MinGW build (build-win):
-# numtail-1.1.0-win64.zip, its contents (the program, both READMEs, the
-# license), no owner in its entries, its checksum file, the documents as
-# Notepad reads them (README.txt and README.ru.txt: the .md in UTF-8 with a
-# byte order mark and CR LF; LICENSE.txt with CR LF), the version resource
-# of numtail.exe, and one pass of the exe out of the unpacked zip under
-# Wine.
+# numtail-1.2.0-win64.zip, its contents (the program, the Windows user's
+# README in English and Russian, the manual in both languages, the license),
+# no owner in its entries, its checksum file, every document as a Windows
+# user opens it in Notepad (UTF-8 behind a byte order mark, but for the
+# ASCII license; CR LF; lines of at most 80 characters; no Markdown, roff or
+# HTML markup, no overstrikes or escape sequences; the manuals made from the
+# manual pages as they stand, the READMEs from packaging/windows), the
+# version resource of numtail.exe, and one pass of the exe out of the
+# unpacked zip under Wine.
 source "$(dirname "$0")/../lib.sh"
-for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres unzip zipinfo python3 sha256sum file; do
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres unzip zipinfo python3 sha256sum file groff preconv; do
   if ! command -v "$tool" >/dev/null; then
-    skip "the Windows zip needs $tool; install it with: apt-get install g++-mingw-w64-x86-64-posix unzip python3 file"
+    skip "the Windows zip needs $tool; install it with: apt-get install g++-mingw-w64-x86-64-posix unzip python3 file groff-base"
   fi
 done
 find_wine
@@ -30,6 +33,8 @@ zip="build-win/$name.zip"
 echo "$name.zip: $(stat -c %s "$zip") bytes"
 (cd build-win && sha256sum -c "$name.zip.sha256")
 expect_same "the zip holds" "$(unzip -Z1 "$zip")" "$name/LICENSE.txt
+$name/MANUAL.ru.txt
+$name/MANUAL.txt
 $name/README.ru.txt
 $name/README.txt
 $name/numtail.exe"
@@ -44,20 +49,88 @@ echo "zip entries: $(zipinfo -T -l "$zip" | awk '/^[-d]/ {print $1, $(NF-1)}' | 
 unzip -q "$zip" -d "$work"
 exe="$work/$name/numtail.exe"
 
-# The documents: byte for byte the sources' with CR LF, the READMEs behind a
-# byte order mark, so that Notepad takes them for UTF-8 on any Windows.
-for pair in README.md=README.txt README.ru.md=README.ru.txt LICENSE=LICENSE.txt; do
-  source_file="${pair%%=*}"
-  doc="$work/$name/${pair#*=}"
-  bom=""
-  [ "${source_file%.md}" != "$source_file" ] && bom='\xEF\xBB\xBF'
-  if ! cmp -s "$doc" <(printf "$bom"; sed 's/$/\r/' "$source_file"); then
-    echo "${pair#*=} in the zip is not $source_file with${bom:+ a byte order mark and} CR LF:"
-    file "$doc"
-    head -c 64 "$doc" | od -c
-    exit 1
-  fi
-  echo "${pair#*=}: $(file -b "$doc")"
+# The documents, as Notepad opens them: what each must be made of, with
+# CR LF and, but for the license, a byte order mark in front.
+folder="$work/$name"
+want="$work/want"
+mkdir "$want"
+sed "s/@PROJECT_VERSION@/$version/g" packaging/windows/README.txt.in >"$want/README.txt"
+sed "s/@PROJECT_VERSION@/$version/g" packaging/windows/README.ru.txt.in >"$want/README.ru.txt"
+cp LICENSE "$want/LICENSE.txt"
+for pair in numtail.1=MANUAL.txt numtail.ru.1=MANUAL.ru.txt; do
+  cmake -DGROFF="$(command -v groff)" -DPRECONV="$(command -v preconv)" -DIN="doc/${pair%%=*}" \
+    -DOUT="$want/${pair#*=}" -P cmake/manual-text.cmake
+done
+python3 - "$folder" "$want" "$version" <<'CHECK'
+import pathlib, re, sys
+
+folder, want, version = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]), sys.argv[3]
+BOM = b"\xef\xbb\xbf"
+# What a plain text file read in Notepad must not show: Markdown, roff and
+# HTML markup, and the overstrikes and escape sequences of a terminal.
+MARKUP = [
+    (r"`", "a Markdown backtick"),
+    (r"^\s*#{1,6} ", "a Markdown heading"),
+    (r"^\s*(=|-){3,}\s*$", "a Markdown heading underline"),
+    (r"\*\*|__", "Markdown bold"),
+    (r"\]\(", "a Markdown link"),
+    (r"^\s*\|.*\|\s*$", "a Markdown table row"),
+    (r"<!--|-->", "an HTML comment"),
+    (r"</?[A-Za-z][A-Za-z0-9]*(\s[^<>]*)?>", "an HTML tag"),
+    (r"^[.'][A-Za-z]{1,2}(\s|$)", "a roff request"),
+    (r"\\(f[BIRP]|[(\[*]|-)", "a roff escape"),
+    (r"[\x00-\x08\x0b-\x1f\x7f]", "a control character (an overstrike or an escape sequence)"),
+]
+# Each document with the texts it must hold.
+MUST = {
+    "README.txt": [".\\numtail.exe", "MANUAL.txt", f"numtail-{version}-win64.zip", "Copy as path", "UTF-8 with BOM"],
+    "README.ru.txt": [".\\numtail.exe", "MANUAL.ru.txt", f"numtail-{version}-win64.zip", "Копировать как путь", "UTF-8 с BOM"],
+    "MANUAL.txt": [f"numtail {version}", "NAME", "Введите имя текстового файла:", "Такого файла не существует!"],
+    "MANUAL.ru.txt": [f"numtail {version}", "ИМЯ", "Введите имя текстового файла:", "Такого файла не существует!"],
+    "LICENSE.txt": ["MIT License"],
+}
+faults = 0
+def fault(doc, what):
+    global faults
+    faults += 1
+    print(f"{doc}: {what}")
+for doc, texts in MUST.items():
+    before = faults
+    data = (folder / doc).read_bytes()
+    bom = doc != "LICENSE.txt"
+    if bom and not data.startswith(BOM):
+        fault(doc, f"no byte order mark; it begins {data[:16]!r}")
+    body = data[len(BOM):] if data.startswith(BOM) else data
+    if b"\n" in body.replace(b"\r\n", b"") or b"\r" in body.replace(b"\r\n", b""):
+        fault(doc, "a line end other than CR LF")
+    if not body.endswith(b"\r\n"):
+        fault(doc, "its last line has no CR LF")
+    try:
+        text = body.decode("utf-8")
+    except UnicodeDecodeError as e:
+        fault(doc, f"not UTF-8: {e}")
+        continue
+    source = (want / doc).read_bytes().decode("utf-8")
+    if text != source.replace("\n", "\r\n"):
+        fault(doc, f"is not what it is made of ({'the manual page as groff renders it now' if doc.startswith('MANUAL') else 'its source'}) with CR LF")
+    lines = text.split("\r\n")[:-1]
+    longest = max(range(len(lines)), key=lambda i: len(lines[i]))
+    if len(lines[longest]) > 80:
+        fault(doc, f"line {longest + 1} has {len(lines[longest])} characters, more than 80: {lines[longest]}")
+    for number, line in enumerate(lines, 1):
+        for pattern, what in MARKUP:
+            if re.search(pattern, line):
+                fault(doc, f"line {number} holds {what}: {line}")
+    for must in texts:
+        if must not in text:
+            fault(doc, f"lacks {must!r}")
+    if faults == before:
+        print(f"{doc}: {len(data)} bytes, {len(lines)} lines, the longest {len(lines[longest])} characters,"
+              f" {'UTF-8 behind a byte order mark' if bom else 'ASCII'}, CR LF, no markup")
+sys.exit(1 if faults else 0)
+CHECK
+for doc in README.txt README.ru.txt MANUAL.txt MANUAL.ru.txt LICENSE.txt; do
+  echo "  $doc: $(file -b "$folder/$doc")"
 done
 
 # The version resource, read back out of the exe.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The arm64 build: numtail cross-compiled with g++-aarch64-linux-gnu
 # (build-arm64), the process-level suites run against it under qemu-user,
-# and numtail_1.1.0_arm64.deb made from it: its contents, its Depends (the
+# and numtail_1.2.0_arm64.deb made from it: its contents, its Depends (the
 # amd64 package's, set on purpose, with no newer symbol version needed by
 # the program), the hardening of the program in it, lintian, its checksum:
 # check_deb (.ci/check-deb.sh) checks it as it checks every package of

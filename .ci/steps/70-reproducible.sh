@@ -2,10 +2,10 @@
 # Reproducible packages: two clones of the last commit, built and packed
 # under conditions that differ as they do between two builders, and a copy
 # of the same commit without .git (a source tarball) built where git cannot
-# be run, give the same bytes for numtail_1.1.0_amd64.deb,
-# numtail_1.1.0_arm64.deb, numtail-1.1.0-win64.zip and numtail.exe. Where a
+# be run, give the same bytes for numtail_1.2.0_amd64.deb,
+# numtail_1.2.0_arm64.deb, numtail-1.2.0-win64.zip and numtail.exe. Where a
 # pair differs, diffoscope (or cmp) shows where, and the step fails. Then the
-# packages go to out/numtail-1.1.0/, each with its NAME.sha256 beside it, and
+# packages go to out/numtail-1.2.0/, each with its NAME.sha256 beside it, and
 # a SHA256SUMS file for all of them; sha256sum checks every one.
 #
 # What differs between the two clones (SOURCE_DATE_EPOCH is set by neither:

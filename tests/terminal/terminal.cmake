@@ -35,4 +35,5 @@ add_executable(numtail_terminal_tests ${CMAKE_CURRENT_LIST_DIR}/terminal_test.cp
 target_link_libraries(numtail_terminal_tests PRIVATE numtail_terminal numtail_harness
   GTest::gtest_main)
 gtest_discover_tests(numtail_terminal_tests DISCOVERY_TIMEOUT 30
-  PROPERTIES ENVIRONMENT "NUMTAIL_CMD=$<TARGET_FILE:numtail>" TIMEOUT 120)
+  PROPERTIES ENVIRONMENT "NUMTAIL_CMD=$<TARGET_FILE:numtail>" TIMEOUT 120
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")

@@ -378,6 +378,24 @@ void StartOnTerminal(TTerminal& T, const std::vector<std::string>& Command, cons
   T.Master = Master;
 }
 
+void SkipWithoutPseudoTerminal() {
+  int Master = -1;
+  int Slave = -1;
+  if (openpty(&Master, &Slave, nullptr, nullptr, nullptr) == 0) {
+    close(Master);
+    close(Slave);
+    return;
+  }
+  const std::string Why = std::string("no pseudo-terminal can be made here (openpty: ") +
+                          std::strerror(errno) + "; is devpts mounted on /dev/pts?)";
+  const char* Ci = std::getenv("CI");
+  if (Ci != nullptr && std::string(Ci) == "true") {
+    GTEST_FAIL() << Why << ", and under CI=true the terminal suites may not be skipped";
+    return;
+  }
+  GTEST_SKIP() << Why;
+}
+
 bool WaitForScreen(TTerminal& T, const std::function<bool(const TScreen&)>& Done, int TimeoutMs) {
   TClock::time_point Deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
   for (;;) {

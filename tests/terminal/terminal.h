@@ -105,6 +105,12 @@ void ExpectEndShowing(TTerminal& T, const std::string& Text, int Status, int Tim
 void ExpectReportShown(TTerminal& T, const std::string& Above, const std::string& Report,
                        int TimeoutMs);
 
+// For the suites' SetUp: where no pseudo-terminal can be made (a root with
+// /dev but no devpts mounted on /dev/pts, a sandbox without one), the test
+// is skipped and says why; under CI (CI=true, as .ci/run sets it) it fails
+// instead, since there a suite that cannot run is a broken machine.
+void SkipWithoutPseudoTerminal();
+
 // For the suites: the locales they run in are built into the build tree;
 // NUMTAIL_TERMINAL_LOCPATH, when set, names another directory. "C" and "POSIX" are always
 // there.

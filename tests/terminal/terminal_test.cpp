@@ -68,6 +68,7 @@ const TTerminalLocale kLocales[] = {
 
 class AtTheTerminal : public ::testing::Test {
  protected:
+  void SetUp() override { SkipWithoutPseudoTerminal(); }
   // The locales missing from the build tree are reported; the rest run.
   std::vector<const TTerminalLocale*> Locales() {
     std::vector<const TTerminalLocale*> Found;

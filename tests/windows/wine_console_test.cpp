@@ -37,6 +37,8 @@ class WineConsole : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!IsWindowsBuild()) GTEST_SKIP() << "runs the Windows build only";
+    SkipWithoutPseudoTerminal();
+    if (IsSkipped() || HasFatalFailure()) return;
     for (const char* L : kLocales)
       ASSERT_TRUE(HasLocale(L)) << "locale " << L << " was not built into " << TerminalLocalePath();
   }
