@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../tests/unit_helpers.h"
+#include "../tests/unit/unit_helpers.h"
 #include "UQueue.h"
 #include "fake_os.h"
 #include "rearrange.h"

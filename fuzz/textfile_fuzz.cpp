@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/unit_helpers.h"
+#include "../tests/unit/unit_helpers.h"
 #include "fake_os.h"
 #include "textfile.h"
 
