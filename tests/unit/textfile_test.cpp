@@ -4,10 +4,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -121,6 +121,18 @@ TEST_F(TextFileTest, LinesFollowTheLineRules) {
   for (const auto& C : Cases) EXPECT_EQ(Lines(C.Bytes), C.Lines) << C.What;
 }
 
+// True once the FIFO written through Fd holds no byte, its reader having
+// taken them all; false when that does not come within a few seconds.
+bool WaitUntilEmpty(int Fd) {
+  for (int Tries = 0; Tries < 5000; ++Tries) {
+    int Pending = 0;
+    if (ioctl(Fd, FIONREAD, &Pending) != 0) return false;
+    if (Pending == 0) return true;
+    usleep(1000);
+  }
+  return false;
+}
+
 // A pipe gives what its writer has written so far, so a read can end on a
 // CR whose LF, if any, comes with a later read: the byte behind the CR is
 // then left over from an earlier read and must not count. Here it is the LF
@@ -129,13 +141,18 @@ TEST_F(TextFileTest, ACrAtTheEndOfAShortReadDoesNotEndItsLine) {
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
   // A reader that goes early must fail the test, not end the process.
   const auto OldPipeAction = std::signal(SIGPIPE, SIG_IGN);
-  std::thread Writer([this] {
+  bool PiecesApart = true;
+  std::thread Writer([this, &PiecesApart] {
     int Fd = open(Path("fifo").c_str(), O_WRONLY | O_CLOEXEC);
     if (Fd < 0) return;
-    // Each piece is a read of its own: the reader takes what there is.
+    // Each piece is a read of its own: the next is written only once the
+    // reader has taken the one before, the FIFO empty again.
     for (const std::string& Piece : {Copies("x\n", 64), std::string("\r"), std::string("b\n")}) {
       if (write(Fd, Piece.data(), Piece.size()) != static_cast<ssize_t>(Piece.size())) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (!WaitUntilEmpty(Fd)) {
+        PiecesApart = false;
+        break;
+      }
     }
     close(Fd);
   });
@@ -153,6 +170,7 @@ TEST_F(TextFileTest, ACrAtTheEndOfAShortReadDoesNotEndItsLine) {
   CloseFile(F);
   Writer.join();
   std::signal(SIGPIPE, OldPipeAction);
+  EXPECT_TRUE(PiecesApart) << "the reader did not take a piece within a few seconds";
   EXPECT_EQ(PendingError(), 0u);
   std::vector<std::string> Expected(64, "x");
   Expected.push_back("b");
