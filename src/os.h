@@ -20,7 +20,9 @@ enum class TStdStream { Input, Output, Error };
 using TError = std::uint32_t;
 
 // The code of a write that the system took only in part without naming a
-// reason (the failure report calls it "Disk full"). No system code is 101.
+// reason: 101, which the failure report calls "Disk full". Windows' own 101
+// (ERROR_EXCL_SEM_ALREADY_OWNED) is about semaphores, never the result of a
+// file operation, so a system code cannot be taken for it.
 constexpr TError kShortWrite = 101;
 
 // Prepares the process for the run: switches the console to code page 1251
@@ -43,17 +45,19 @@ bool IsExistingFile(const char* Name);
 
 // Opens an existing file for reading; others may read it but not write it.
 // Fails with 32 (sharing violation) when the file is being written, by this
-// process (standard output or standard error included) or by another.
-// ThroughStandardInput is set when Name names the file standard input reads
+// process (standard output or standard error included) or by another. A
+// FIFO (POSIX) is a pipe: its reader waits for a writer, and keeps no other
+// writer out. ThroughStandardInput is set when Name names the file standard input reads
 // (/dev/stdin, or another name of the same pipe or file): Handle then reads
 // on from where standard input stands, so the bytes standard input has read
 // ahead come first.
 TError OpenForReading(const char* Name, THandle& Handle, bool& ThroughStandardInput);
 
 // Creates the file, or truncates an existing one, for writing; others may
-// read it. Fails with 32 (sharing violation), before anything is truncated,
-// when the file is held by this process (the input, standard output,
-// standard error) or by another.
+// read it. Fails with 5 (access denied) when it is read-only, then with 32
+// (sharing violation), before anything is truncated, when the file is held
+// by this process (the input, standard output, standard error) or by
+// another. A FIFO (POSIX) needs a reader, and takes one writer at a time.
 TError CreateForWriting(const char* Name, THandle& Handle);
 
 // Reads up to Size bytes; Got is 0 at the end of the data. A broken pipe
