@@ -1,13 +1,15 @@
 // Bytes with room behind them. Most words and lines are a few dozen bytes
 // long, and a memcpy of a few bytes is a call that costs more than the copy,
-// while a copy of the fixed size kPadding is two plain moves. So every
-// buffer a word or a line is copied from or into keeps kPadding bytes behind
-// what it holds (the line buffer, the text files' buffers, the queue's store
-// of words), and a view into one of them is TPaddedBytes.
+// while a copy of the fixed size kPadding is two plain moves. So every buffer
+// a word or a line is copied from or into keeps kPadding bytes behind what it
+// holds: the text files' buffers, and TPaddedBuffer, the buffer that grows,
+// which holds the line being read and, once the line is handed to the queue,
+// the bytes of the queue's words. A view into one of them is TPaddedBytes.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 inline constexpr std::size_t kPadding = 16;
@@ -22,4 +24,40 @@ inline void CopyPadded(char* To, TPaddedBytes Bytes) {
   std::memcpy(To, Bytes.Text.data(), kPadding);
   for (std::size_t At = kPadding; At < Bytes.Text.size(); At += kPadding)
     std::memcpy(To + At, Bytes.Text.data() + At, kPadding);
+}
+
+// Size bytes in a buffer of their own that grows as they need, then kPadding
+// spaces that are not part of them: a search for a space stops at their end
+// at the latest, and short appends are padded copies.
+struct TPaddedBuffer {
+  std::unique_ptr<char[]> Bytes;  // Capacity + kPadding bytes; none before the first byte
+  std::size_t Size;
+  std::size_t Capacity;
+};
+
+inline TPaddedBytes BytesOf(const TPaddedBuffer& Buffer) {
+  return {{Buffer.Bytes.get(), Buffer.Size}};
+}
+
+// Appends Bytes, which may lie anywhere, even in Buffer itself, growing it
+// (or making its first) as need be.
+void AppendBytes(TPaddedBuffer& Buffer, std::string_view Bytes);
+// Appends padded bytes. Most appends are of a few dozen bytes and find the
+// room: those are a padded copy and nothing else. Buffer must have its
+// bytes, as ClearBuffer leaves it.
+inline void AppendPadded(TPaddedBuffer& Buffer, TPaddedBytes Bytes) {
+  const std::size_t Size = Bytes.Text.size();
+  if (Size > Buffer.Capacity - Buffer.Size) return AppendBytes(Buffer, Bytes.Text);
+  char* End = Buffer.Bytes.get() + Buffer.Size;
+  CopyPadded(End, Bytes);
+  std::memset(End + Size, ' ', kPadding);
+  Buffer.Size += Size;
+}
+// Gives Buffer its first bytes.
+void MakeFirstBuffer(TPaddedBuffer& Buffer);
+// Makes Buffer empty, keeping its bytes, or giving it its first.
+inline void ClearBuffer(TPaddedBuffer& Buffer) {
+  if (Buffer.Bytes == nullptr) MakeFirstBuffer(Buffer);
+  Buffer.Size = 0;
+  std::memset(Buffer.Bytes.get(), ' ', kPadding);
 }

@@ -8,14 +8,10 @@
 
 #include "byte_scan.h"
 
-// Set here only, by RecordFailure; read through PendingError(). Not static,
-// so that the unit tests can forget a failure and go on (they name it
-// themselves).
-os::TError PendingErrorCode = 0;
-
-os::TError PendingError() { return PendingErrorCode; }
-
 namespace {
+
+// Set by RecordFailure, taken by TakePendingError.
+os::TError PendingErrorCode = 0;
 
 TTextFile StdIn;
 TTextFile StdOut;
@@ -85,7 +81,13 @@ void TakeStandardInputBuffer(TTextFile& F) {
 
 }  // namespace
 
-void SetFileName(TTextFile& F, const char* Name) {
+os::TError TakePendingError() {
+  const os::TError Code = PendingErrorCode;
+  PendingErrorCode = 0;
+  return Code;
+}
+
+void InitTextFile(TTextFile& F, const char* Name) {
   F = TTextFile{};
   F.Handle = os::kNoHandle;
   std::snprintf(F.Name, sizeof F.Name, "%s", Name);
@@ -136,14 +138,14 @@ bool AtEndOfText(TTextFile& F) {
   return F.Buffer[F.Pos] == kEndOfText;
 }
 
-void ReadLine(TTextFile& F, TLine& Line) {
-  ClearLine(Line);
+void ReadLine(TTextFile& F, TPaddedBuffer& Line) {
+  ClearBuffer(Line);
   if (PendingErrorCode != 0) return;
   while (EnsureUnreadByte(F)) {
     // Copy the run up to the next byte with a meaning of its own.
     const std::uint32_t Stop =
         static_cast<std::uint32_t>(FindLineRuleByte(F.Buffer + F.Pos, F.Buffer + F.End) - F.Buffer);
-    AppendPaddedToLine(Line, TPaddedBytes{{F.Buffer + F.Pos, Stop - F.Pos}});
+    AppendPadded(Line, TPaddedBytes{{F.Buffer + F.Pos, Stop - F.Pos}});
     F.Pos = Stop;
     if (Stop == F.End) continue;
     const char Byte = F.Buffer[Stop];
@@ -174,17 +176,19 @@ void Write(TTextFile& F, const char* Data, std::size_t Size) {
 
 TWriteRun BeginWriteRun(TTextFile& F) { return {F, F.Buffer + F.Pos}; }
 
-bool AddToWriteRun(TWriteRun& Run, TPaddedBytes Bytes) {
-  const std::size_t Size = Bytes.Text.size();
-  if (Size < static_cast<std::size_t>(Run.File.Buffer + kTextBufferSize - Run.To)) {
-    CopyPadded(Run.To, Bytes);
-    Run.To += Size;
+bool AddWordToWriteRun(TWriteRun& Run, TPaddedBytes Word) {
+  const std::size_t Size = Word.Text.size();
+  if (Size + 1 < static_cast<std::size_t>(Run.File.Buffer + kTextBufferSize - Run.To)) {
+    CopyPadded(Run.To, Word);
+    Run.To[Size] = kSpace;
+    Run.To += Size + 1;
     return false;
   }
-  // The bytes fill the buffer: they go through the file, from the place the
-  // run has reached.
+  // The word and its space fill the buffer: they go through the file, from
+  // the place the run has reached.
   EndWriteRun(Run);
-  Write(Run.File, Bytes.Text.data(), Bytes.Text.size());
+  Write(Run.File, Word.Text.data(), Size);
+  WriteByte(Run.File, kSpace);
   Run.To = Run.File.Buffer + Run.File.Pos;
   return true;
 }

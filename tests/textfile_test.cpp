@@ -44,18 +44,18 @@ class TextFileTest : public ::testing::Test {
   std::vector<std::string> Lines(const std::string& Bytes) {
     WriteFileBytes(Path("in"), Bytes);
     TTextFile F;
-    SetFileName(F, Path("in").c_str());
+    InitTextFile(F, Path("in").c_str());
     OpenForReading(F);
-    EXPECT_EQ(PendingError(), 0u);
+    EXPECT_EQ(TakePendingError(), 0u);
     std::vector<std::string> Out;
-    TLine Line{};
+    TPaddedBuffer Line{};
     while (!AtEndOfText(F)) {
       ReadLine(F, Line);
-      Out.emplace_back(LineText(Line));
+      Out.emplace_back(BytesOf(Line).Text);
       EXPECT_EQ(std::string(Line.Bytes.get() + Line.Size, kPadding), std::string(kPadding, ' '))
           << "behind line " << Out.size();
     }
-    EXPECT_EQ(PendingError(), 0u);
+    EXPECT_EQ(TakePendingError(), 0u);
     CloseFile(F);
     return Out;
   }
@@ -140,20 +140,22 @@ TEST_F(TextFileTest, ACrAtTheEndOfAShortReadDoesNotEndItsLine) {
     close(Fd);
   });
   TTextFile F;
-  SetFileName(F, Path("fifo").c_str());
+  InitTextFile(F, Path("fifo").c_str());
   OpenForReading(F);
   // Without a reader the writer would wait in its open for ever.
-  if (PendingError() != 0) close(open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  const os::TError OpenCode = TakePendingError();
+  if (OpenCode != 0) close(open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   std::vector<std::string> Got;
-  TLine Line{};
-  while (PendingError() == 0 && !AtEndOfText(F)) {
+  TPaddedBuffer Line{};
+  while (OpenCode == 0 && !AtEndOfText(F)) {
     ReadLine(F, Line);
-    Got.emplace_back(LineText(Line));
+    Got.emplace_back(BytesOf(Line).Text);
   }
   CloseFile(F);
   Writer.join();
   std::signal(SIGPIPE, OldPipeAction);
-  EXPECT_EQ(PendingError(), 0u);
+  EXPECT_EQ(OpenCode, 0u);
+  EXPECT_EQ(TakePendingError(), 0u);
   std::vector<std::string> Expected(64, "x");
   Expected.push_back("b");
   EXPECT_EQ(Got, Expected);
@@ -161,7 +163,7 @@ TEST_F(TextFileTest, ACrAtTheEndOfAShortReadDoesNotEndItsLine) {
 
 TEST_F(TextFileTest, WritesOnlyWhole128ByteBlocksUntilClose) {
   TTextFile F;
-  SetFileName(F, Path("out").c_str());
+  InitTextFile(F, Path("out").c_str());
   CreateForWriting(F);
   std::string Expected;
   for (int I = 0; I < 100; ++I) {
@@ -169,37 +171,40 @@ TEST_F(TextFileTest, WritesOnlyWhole128ByteBlocksUntilClose) {
     WriteText(F, Piece);
     WriteLineEnd(F);
     Expected += Piece + "\r\n";
-    ASSERT_EQ(PendingError(), 0u);
+    ASSERT_EQ(TakePendingError(), 0u);
     ASSERT_EQ(SizeOf(Path("out")), static_cast<long>(Expected.size() / 128 * 128));
   }
   CloseFile(F);
-  EXPECT_EQ(PendingError(), 0u);
+  EXPECT_EQ(TakePendingError(), 0u);
   EXPECT_EQ(ReadFileBytes(Path("out")), Expected);
 }
 
-// The words of a line go out through a write run: it must send the same
-// 128-byte blocks at the same moments as plain writes, whatever the sizes,
-// and leave the file where plain writes would go on.
+// The words of a line go out through a write run, each with a space behind
+// it: it must send the same 128-byte blocks at the same moments as plain
+// writes, whatever the sizes, and leave the file where plain writes would go
+// on.
 TEST_F(TextFileTest, AWriteRunSendsTheBlocksPlainWritesWould) {
   TTextFile F;
-  SetFileName(F, Path("out").c_str());
+  InitTextFile(F, Path("out").c_str());
   CreateForWriting(F);
   WriteText(F, "head");
   std::string Expected = "head";
   TWriteRun Run = BeginWriteRun(F);
-  // From 4 bytes in, the first round fills the buffer exactly three times,
-  // the last from empty, and runs over it twice; the second round, from
-  // another place, runs over it at other places.
-  const std::size_t Sizes[] = {124, 1, 127, 15, 16, 17, 80, 0, 128, 129, 300, 3};
+  // From 4 bytes in, the words and their spaces of the first round fill the
+  // buffer exactly three times, the last from empty, and run over it four
+  // times; the second round, from another place, runs over it at other
+  // places.
+  const std::size_t Sizes[] = {123, 0, 126, 127, 15, 16, 17, 80, 0, 128, 300, 3};
   for (int Round = 0; Round < 2; ++Round) {
     for (std::size_t Size : Sizes) {
       std::string Bytes(Size, static_cast<char>('a' + Expected.size() % 26));
       Bytes += std::string(kPadding, '#');  // may be read, never written
       // It goes to the system when it fills the buffer, and only then.
-      const bool Fills = Size >= 128 - Expected.size() % 128;
-      EXPECT_EQ(AddToWriteRun(Run, TPaddedBytes{{Bytes.data(), Size}}), Fills) << Size;
+      const bool Fills = Size + 1 >= 128 - Expected.size() % 128;
+      EXPECT_EQ(AddWordToWriteRun(Run, TPaddedBytes{{Bytes.data(), Size}}), Fills) << Size;
       Expected.append(Bytes, 0, Size);
-      ASSERT_EQ(PendingError(), 0u);
+      Expected += ' ';
+      ASSERT_EQ(TakePendingError(), 0u);
       ASSERT_EQ(SizeOf(Path("out")), static_cast<long>(Expected.size() / 128 * 128))
           << "after " << Expected.size() << " bytes";
     }
@@ -207,7 +212,7 @@ TEST_F(TextFileTest, AWriteRunSendsTheBlocksPlainWritesWould) {
   EndWriteRun(Run);
   WriteText(F, "tail");
   CloseFile(F);
-  EXPECT_EQ(PendingError(), 0u);
+  EXPECT_EQ(TakePendingError(), 0u);
   EXPECT_EQ(ReadFileBytes(Path("out")), Expected + "tail");
 }
 
@@ -216,7 +221,7 @@ TEST_F(TextFileTest, AWriteRunSendsTheBlocksPlainWritesWould) {
 TEST_F(TextFileTest, ALineEndThatFillsTheBufferSendsItAtOnce) {
   for (std::size_t Before : {124, 125, 126, 127, 128}) {
     TTextFile F;
-    SetFileName(F, Path("out").c_str());
+    InitTextFile(F, Path("out").c_str());
     CreateForWriting(F);
     WriteText(F, std::string(Before, 'e'));
     WriteLineEnd(F);
@@ -224,71 +229,67 @@ TEST_F(TextFileTest, ALineEndThatFillsTheBufferSendsItAtOnce) {
     CloseFile(F);
     EXPECT_EQ(ReadFileBytes(Path("out")), std::string(Before, 'e') + "\r\n");
   }
-  EXPECT_EQ(PendingError(), 0u);
+  EXPECT_EQ(TakePendingError(), 0u);
 }
 
 // After a failure a write run, and a line end, write nothing, as every
 // operation then, and leave the file's place as it was for what may come
-// once it is forgotten.
+// once it is taken. The failure taken at the end is still the first one:
+// nothing after it ran.
 TEST_F(TextFileTest, AWriteRunAfterAFailureWritesNothing) {
   TTextFile F;
-  SetFileName(F, Path("out").c_str());
+  InitTextFile(F, Path("out").c_str());
   CreateForWriting(F);
   WriteText(F, "kept");
   TTextFile Missing;
-  SetFileName(Missing, Path("missing").c_str());
+  InitTextFile(Missing, Path("missing").c_str());
   OpenForReading(Missing);
-  ASSERT_EQ(PendingError(), 2u);
   TWriteRun Run = BeginWriteRun(F);
   const std::string Bytes(300 + kPadding, 'w');
-  for (std::size_t Size : {10, 300}) AddToWriteRun(Run, TPaddedBytes{{Bytes.data(), Size}});
+  for (std::size_t Size : {10, 300}) AddWordToWriteRun(Run, TPaddedBytes{{Bytes.data(), Size}});
   EndWriteRun(Run);
   WriteLineEnd(F);
-  EXPECT_EQ(PendingError(), 2u);
-  ForgetPendingError();
+  EXPECT_EQ(TakePendingError(), 2u);
   WriteText(F, "+");
   CloseFile(F);
-  EXPECT_EQ(PendingError(), 0u);
+  EXPECT_EQ(TakePendingError(), 0u);
   EXPECT_EQ(ReadFileBytes(Path("out")), "kept+");
 }
 
 TEST_F(TextFileTest, CreateForWritingTruncatesAnExistingFile) {
   WriteFileBytes(Path("out"), std::string(1000, 'o'));
   TTextFile F;
-  SetFileName(F, Path("out").c_str());
+  InitTextFile(F, Path("out").c_str());
   CreateForWriting(F);
   WriteText(F, "new");
   CloseFile(F);
-  EXPECT_EQ(PendingError(), 0u);
+  EXPECT_EQ(TakePendingError(), 0u);
   EXPECT_EQ(ReadFileBytes(Path("out")), "new");
 }
 
 TEST_F(TextFileTest, FailuresLeaveTheSystemCodeAndStopLaterOperations) {
   TTextFile F;
-  SetFileName(F, Path("missing").c_str());
+  InitTextFile(F, Path("missing").c_str());
   OpenForReading(F);
-  EXPECT_EQ(PendingError(), 2u);
-  ForgetPendingError();
+  EXPECT_EQ(TakePendingError(), 2u);
 
-  SetFileName(F, Path("no-dir/missing").c_str());
+  InitTextFile(F, Path("no-dir/missing").c_str());
   OpenForReading(F);
-  EXPECT_EQ(PendingError(), 2u);
-  ForgetPendingError();
+  EXPECT_EQ(TakePendingError(), 2u);
 
   WriteFileBytes(Path("plain"), "x");
-  SetFileName(F, Path("plain/below").c_str());
+  InitTextFile(F, Path("plain/below").c_str());
   OpenForReading(F);
-  EXPECT_EQ(PendingError(), 3u);
-  ForgetPendingError();
+  EXPECT_EQ(TakePendingError(), 3u);
 
   ASSERT_EQ(mkdir(Path("dir").c_str(), 0755), 0);
-  SetFileName(F, Path("dir").c_str());
+  InitTextFile(F, Path("dir").c_str());
   CreateForWriting(F);
-  EXPECT_EQ(PendingError(), 5u);
-  // A pending failure makes the next operation do nothing.
-  SetFileName(F, Path("later").c_str());
+  // A pending failure makes the next operation do nothing, and stays the
+  // one taken.
+  InitTextFile(F, Path("later").c_str());
   CreateForWriting(F);
-  EXPECT_EQ(PendingError(), 5u);
+  EXPECT_EQ(TakePendingError(), 5u);
   EXPECT_EQ(SizeOf(Path("later")), -1);
 }
 
@@ -302,34 +303,33 @@ TEST_F(TextFileTest, CreatingTheFileThatIsOpenForReadingFailsWithSharingViolatio
   ASSERT_EQ(symlink(Path("in").c_str(), Path("soft").c_str()), 0);
   for (const char* Other : {"in", "hard", "soft"}) {
     TTextFile In, Out;
-    SetFileName(In, Path("in").c_str());
+    InitTextFile(In, Path("in").c_str());
     OpenForReading(In);
-    ASSERT_EQ(PendingError(), 0u);
-    SetFileName(Out, Path(Other).c_str());
+    ASSERT_EQ(TakePendingError(), 0u);
+    InitTextFile(Out, Path(Other).c_str());
     CreateForWriting(Out);
-    EXPECT_EQ(PendingError(), 32u) << Other;
-    ForgetPendingError();
+    EXPECT_EQ(TakePendingError(), 32u) << Other;
     CloseFile(In);
     EXPECT_EQ(ReadFileBytes(Path("in")), Content) << Other;
   }
   // Once the input is closed the file may be written again.
   TTextFile Out;
-  SetFileName(Out, Path("soft").c_str());
+  InitTextFile(Out, Path("soft").c_str());
   CreateForWriting(Out);
   CloseFile(Out);
-  EXPECT_EQ(PendingError(), 0u);
+  EXPECT_EQ(TakePendingError(), 0u);
   EXPECT_EQ(ReadFileBytes(Path("in")), "");
 }
 
 TEST_F(TextFileTest, ADeviceIsOpenedWithoutTruncationAndFailsOnWrite) {
   TTextFile F;
-  SetFileName(F, "/dev/full");
+  InitTextFile(F, "/dev/full");
   CreateForWriting(F);
-  ASSERT_EQ(PendingError(), 0u);
+  ASSERT_EQ(TakePendingError(), 0u);
   WriteText(F, std::string(127, 'f'));
-  EXPECT_EQ(PendingError(), 0u) << "nothing goes out before the buffer is full";
+  EXPECT_EQ(TakePendingError(), 0u) << "nothing goes out before the buffer is full";
   WriteText(F, "g");
-  EXPECT_EQ(PendingError(), 112u);
+  EXPECT_EQ(TakePendingError(), 112u);
 }
 
 }  // namespace
