@@ -102,7 +102,7 @@ void BM_ReadLine(benchmark::State& State) {
     }
     CloseFile(F);
   }
-  if (TakePendingError() != 0) State.SkipWithError("I/O failed");
+  if (PendingError() != 0) State.SkipWithError("I/O failed");
   State.SetBytesProcessed(State.iterations() * kTextBytes);
 }
 BENCHMARK(BM_ReadLine)->Unit(benchmark::kMillisecond);
@@ -139,7 +139,7 @@ void RunLines(benchmark::State& State, std::vector<std::string> Lines) {
     }
   }
   CloseFile(Out);
-  if (TakePendingError() != 0) State.SkipWithError("I/O failed");
+  if (PendingError() != 0) State.SkipWithError("I/O failed");
   State.SetBytesProcessed(State.iterations() * Bytes);
 }
 

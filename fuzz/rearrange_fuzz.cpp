@@ -58,17 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   const char* const End = Padded.Bytes.get() + Padded.Size;
   std::vector<std::string> Cut;
   TPaddedBytes Rest = BytesOf(Padded);
-  TPaddedBytes W{"stale"};
-  while (!Rest.Text.empty()) {
-    const std::size_t Before = Rest.Text.size();
+  TPaddedBytes W = BytesOf(Padded);
+  while (Rest.Begin < Rest.End) {
+    const char* Before = Rest.Begin;
     bool IsNumber = Cut.size() % 2 == 0;
     ExtractWord(Rest, W, IsNumber);
-    const std::string Word(W.Text);
-    if (Rest.Text.size() >= Before) FuzzFail("ExtractWord left the line as long", "", Word);
-    if (Rest.Text.end() != End) FuzzFail("ExtractWord moved the line's end", "", Word);
-    if (W.Text.data() < Padded.Bytes.get() || W.Text.end() > End)
+    const std::string Word(TextOf(W));
+    if (Rest.Begin <= Before) FuzzFail("ExtractWord left the line as long", "", Word);
+    if (Rest.End != End || Rest.Begin > End)
+      FuzzFail("ExtractWord moved past the line's end", "", Word);
+    if (W.Begin < Padded.Bytes.get() || W.End > End)
       FuzzFail("ExtractWord gave a word outside the line", "", Word);
-    if (W.Text.end()[0] != ' ') FuzzFail("the byte behind a word", "a space", Word);
+    if (W.End[0] != ' ') FuzzFail("the byte behind a word", "a space", Word);
     if (IsNumber != ModelIsNumber(Word))
       FuzzFail("ExtractWord's number test", ModelIsNumber(Word) ? "number" : "not a number", Word);
     Cut.push_back(Word);
@@ -81,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     TPaddedBytes AloneRest = BytesOf(Alone);
     bool IsNumber = !ModelIsNumber(Word);
     ExtractWord(AloneRest, W, IsNumber);
-    if (W.Text != Word) FuzzFail("the word alone", Word, std::string(W.Text));
+    if (TextOf(W) != Word) FuzzFail("the word alone", Word, std::string(TextOf(W)));
     if (IsNumber != ModelIsNumber(Word))
       FuzzFail("the number test of a word alone", ModelIsNumber(Word) ? "number" : "not a number",
                Word);
@@ -101,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   RearrangeLine(Padded, Q, Out);
   if (!IsEmpty(Q)) FuzzFail("queue after the line", "empty", "not empty");
   CloseFile(Out);
-  if (const os::TError Code = TakePendingError(); Code != 0)
+  if (const os::TError Code = PendingError(); Code != 0)
     FuzzFail("failure code", "0", std::to_string(Code));
   if (FakeOs.Output != Expected) FuzzFail("bytes written for the line", Expected, FakeOs.Output);
   return 0;

@@ -59,7 +59,7 @@ void CheckReader(const std::string& Data, bool FailAtEnd) {
     if (AtEndOfText(F) != AtEnd) FuzzFail("AtEndOfText changed on a second call", "", "");
     if (AtEnd) break;
     ReadLine(F, Line);
-    Lines.emplace_back(BytesOf(Line).Text);
+    Lines.emplace_back(TextOf(BytesOf(Line)));
     if (std::string(Line.Bytes.get() + Line.Size, kPadding) != std::string(kPadding, ' '))
       FuzzFail("the padding behind a line", "spaces",
                std::string(Line.Bytes.get() + Line.Size, kPadding));
@@ -68,7 +68,7 @@ void CheckReader(const std::string& Data, bool FailAtEnd) {
   std::size_t ReadsAtEnd = FakeOs.Reads;
   // Past the end nothing more is read and nothing more comes.
   ReadLine(F, Line);
-  if (Line.Size != 0) FuzzFail("a line after the end", "", std::string(BytesOf(Line).Text));
+  if (Line.Size != 0) FuzzFail("a line after the end", "", std::string(TextOf(BytesOf(Line))));
   if (!AtEndOfText(F)) FuzzFail("AtEndOfText turned false after the end", "", "");
   if (FakeOs.Reads != ReadsAtEnd)
     FuzzFail("read again after the end", Count(ReadsAtEnd), Count(FakeOs.Reads));
@@ -82,8 +82,9 @@ void CheckReader(const std::string& Data, bool FailAtEnd) {
   // Byte 26 ends the reading before the end of the data is ever asked for.
   bool Has26 = Data.find('\x1a') != std::string::npos;
   os::TError Want = FailAtEnd && !Has26 ? kReadError : 0;
-  if (const os::TError Got = TakePendingError(); Got != Want)
-    FuzzFail("failure code after reading", Count(Want), Count(Got));
+  if (PendingError() != Want)
+    FuzzFail("failure code after reading", Count(Want), Count(PendingError()));
+  ForgetPendingError();
   CloseFile(F);
 }
 
@@ -118,8 +119,7 @@ void CheckWriter(const std::vector<std::string>& Lines, const std::vector<std::u
                Count(FakeOs.WriteSizes.size()));
   }
   CloseFile(F);
-  if (const os::TError Got = TakePendingError(); Got != 0)
-    FuzzFail("failure code after writing", "0", Count(Got));
+  if (PendingError() != 0) FuzzFail("failure code after writing", "0", Count(PendingError()));
   if (FakeOs.OutputCloses != 1) FuzzFail("closes of the output", "1", Count(FakeOs.OutputCloses));
   std::size_t Blocks = (Expected.size() + 127) / 128;
   if (FakeOs.WriteSizes.size() != Blocks)

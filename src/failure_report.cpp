@@ -60,8 +60,8 @@ void FailRun(const char* ClassName, const char* Message, std::uint32_t Site) {
   os::EndProcess(1);
 }
 
-void FailWithErrorCode(os::TError Code, std::uint32_t Site) {
+void FailWithPendingError(std::uint32_t Site) {
   char Message[kMaxMessage];
-  FormatErrorMessage(Code, Message);
+  FormatErrorMessage(TakePendingError(), Message);
   FailRun("EInOutError", Message, Site);
 }

@@ -16,13 +16,13 @@
 // class and message at Site, and ends the process with status 1. The text
 // files are neither written out nor closed.
 [[noreturn]] void FailRun(const char* ClassName, const char* Message, std::uint32_t Site);
-// Ends the run so, at Site, for the error code of a failed operation.
-[[noreturn]] void FailWithErrorCode(os::TError Code, std::uint32_t Site);
-// Takes the pending failure code of the text files and, when an operation
-// has failed, ends the run with it at Site. Said inline, since it follows
-// nearly every statement and nearly always finds nothing pending.
+// Ends the run so, at Site, for the pending failure code of the text files,
+// which it takes.
+[[noreturn]] void FailWithPendingError(std::uint32_t Site);
+// Ends the run so when an operation has failed. Said inline, since it
+// follows nearly every statement and nearly always finds nothing pending.
 inline void FailOnPendingError(std::uint32_t Site) {
-  if (const os::TError Code = TakePendingError()) FailWithErrorCode(Code, Site);
+  if (PendingError() != 0) FailWithPendingError(Site);
 }
 
 // The report is formed without allocating, since it also tells of memory

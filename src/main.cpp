@@ -79,7 +79,7 @@ int main() {
   FlushConsole(kSitePromptFlush);
   ReadLine(StandardInput(), Line);
   FailOnPendingError(kSiteReadName);
-  FileName.assign(BytesOf(Line).Text);
+  FileName.assign(TextOf(BytesOf(Line)));
 
   if (FileName.empty()) {
     WriteMessage(kEmptyName, true, kSiteEmptyName);

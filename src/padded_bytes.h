@@ -14,16 +14,24 @@
 
 inline constexpr std::size_t kPadding = 16;
 
+// The bytes from Begin up to End count; kPadding bytes from End on may be
+// read.
 struct TPaddedBytes {
-  std::string_view Text;  // the bytes that count; kPadding bytes behind them may be read
+  const char* Begin;
+  const char* End;
 };
 
-// Copies Bytes.Text to To, kPadding bytes at a time: the copy may read and
-// write up to kPadding bytes past its end, so To must have the room.
+inline std::string_view TextOf(TPaddedBytes Bytes) {
+  return {Bytes.Begin, static_cast<std::size_t>(Bytes.End - Bytes.Begin)};
+}
+
+// Copies the bytes to To, kPadding bytes at a time: the copy may read and
+// write up to kPadding bytes past their end, so To must have the room.
 inline void CopyPadded(char* To, TPaddedBytes Bytes) {
-  std::memcpy(To, Bytes.Text.data(), kPadding);
-  for (std::size_t At = kPadding; At < Bytes.Text.size(); At += kPadding)
-    std::memcpy(To + At, Bytes.Text.data() + At, kPadding);
+  const std::size_t Size = static_cast<std::size_t>(Bytes.End - Bytes.Begin);
+  std::memcpy(To, Bytes.Begin, kPadding);
+  for (std::size_t At = kPadding; At < Size; At += kPadding)
+    std::memcpy(To + At, Bytes.Begin + At, kPadding);
 }
 
 // Size bytes in a buffer of their own that grows as they need, then kPadding
@@ -36,7 +44,7 @@ struct TPaddedBuffer {
 };
 
 inline TPaddedBytes BytesOf(const TPaddedBuffer& Buffer) {
-  return {{Buffer.Bytes.get(), Buffer.Size}};
+  return {Buffer.Bytes.get(), Buffer.Bytes.get() + Buffer.Size};
 }
 
 // Appends Bytes, which may lie anywhere, even in Buffer itself, growing it
@@ -46,8 +54,8 @@ void AppendBytes(TPaddedBuffer& Buffer, std::string_view Bytes);
 // room: those are a padded copy and nothing else. Buffer must have its
 // bytes, as ClearBuffer leaves it.
 inline void AppendPadded(TPaddedBuffer& Buffer, TPaddedBytes Bytes) {
-  const std::size_t Size = Bytes.Text.size();
-  if (Size > Buffer.Capacity - Buffer.Size) return AppendBytes(Buffer, Bytes.Text);
+  const std::size_t Size = static_cast<std::size_t>(Bytes.End - Bytes.Begin);
+  if (Size > Buffer.Capacity - Buffer.Size) return AppendBytes(Buffer, TextOf(Bytes));
   char* End = Buffer.Bytes.get() + Buffer.Size;
   CopyPadded(End, Bytes);
   std::memset(End + Size, ' ', kPadding);

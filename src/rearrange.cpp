@@ -19,14 +19,12 @@ void WriteWord(TWriteRun& Run, TPaddedBytes W, std::uint32_t Site) {
 }  // namespace
 
 void ExtractWord(TPaddedBytes& Line, TPaddedBytes& W, bool& IsNumber) {
-  const char* Start = Line.Text.data();
-  const char* End = Start + Line.Text.size();
-  while (Start < End && *Start == kSpace) ++Start;
+  const char* Start = Line.Begin;
+  while (Start < Line.End && *Start == kSpace) ++Start;
   // The line's padding puts a space behind its last word.
   const char* Stop = FindEndOfWord(Start, IsNumber);
-  W = {{Start, static_cast<std::size_t>(Stop - Start)}};
-  const char* Rest = Stop < End ? Stop + 1 : End;
-  Line = {{Rest, static_cast<std::size_t>(End - Rest)}};
+  W = {Start, Stop};
+  Line.Begin = Stop < Line.End ? Stop + 1 : Line.End;
 }
 
 // One pass over the line: every word that is not a number is written as it
@@ -39,7 +37,7 @@ void RearrangeLine(TPaddedBuffer& Line, TQueue& Q, TTextFile& Out) {
   TWriteRun Run = BeginWriteRun(Out);
   TPaddedBytes W;
   bool IsNumber;
-  while (!Rest.Text.empty()) {
+  while (Rest.Begin < Rest.End) {
     ExtractWord(Rest, W, IsNumber);
     if (IsNumber)
       Enqueue(Q, W);

@@ -10,7 +10,7 @@
 
 namespace {
 
-// Set by RecordFailure, taken by TakePendingError.
+// Set by RecordFailure only.
 os::TError PendingErrorCode = 0;
 
 TTextFile StdIn;
@@ -81,6 +81,8 @@ void TakeStandardInputBuffer(TTextFile& F) {
 
 }  // namespace
 
+os::TError PendingError() { return PendingErrorCode; }
+
 os::TError TakePendingError() {
   const os::TError Code = PendingErrorCode;
   PendingErrorCode = 0;
@@ -145,7 +147,7 @@ void ReadLine(TTextFile& F, TPaddedBuffer& Line) {
     // Copy the run up to the next byte with a meaning of its own.
     const std::uint32_t Stop =
         static_cast<std::uint32_t>(FindLineRuleByte(F.Buffer + F.Pos, F.Buffer + F.End) - F.Buffer);
-    AppendPadded(Line, TPaddedBytes{{F.Buffer + F.Pos, Stop - F.Pos}});
+    AppendPadded(Line, TPaddedBytes{F.Buffer + F.Pos, F.Buffer + Stop});
     F.Pos = Stop;
     if (Stop == F.End) continue;
     const char Byte = F.Buffer[Stop];
@@ -176,21 +178,11 @@ void Write(TTextFile& F, const char* Data, std::size_t Size) {
 
 TWriteRun BeginWriteRun(TTextFile& F) { return {F, F.Buffer + F.Pos}; }
 
-bool AddWordToWriteRun(TWriteRun& Run, TPaddedBytes Word) {
-  const std::size_t Size = Word.Text.size();
-  if (Size + 1 < static_cast<std::size_t>(Run.File.Buffer + kTextBufferSize - Run.To)) {
-    CopyPadded(Run.To, Word);
-    Run.To[Size] = kSpace;
-    Run.To += Size + 1;
-    return false;
-  }
-  // The word and its space fill the buffer: they go through the file, from
-  // the place the run has reached.
+void WriteWordThroughFile(TWriteRun& Run, TPaddedBytes Word) {
   EndWriteRun(Run);
-  Write(Run.File, Word.Text.data(), Size);
+  Write(Run.File, Word.Begin, static_cast<std::size_t>(Word.End - Word.Begin));
   WriteByte(Run.File, kSpace);
   Run.To = Run.File.Buffer + Run.File.Pos;
-  return true;
 }
 
 void EndWriteRun(TWriteRun& Run) {

@@ -16,7 +16,7 @@
 //
 // Failures: an operation that fails leaves its error code pending, and
 // further operations do nothing until it is taken: the first failure is the
-// one the test after the statement (FailOnPendingError) takes and reports.
+// one the test after the statement (FailOnPendingError) reports.
 #pragma once
 
 #include <cstddef>
@@ -44,9 +44,11 @@ struct TTextFile {
   char Name[kMaxFileName + 1];
 };
 
-// Gives the pending failure code, the code of the first operation that
-// failed since it was last taken, or 0 when none has, and forgets it: the
-// operations after it run again.
+// The pending failure code: the code of the first operation that failed
+// since the code was last taken, 0 when none has.
+os::TError PendingError();
+// Gives the pending failure code and forgets it: the operations after it
+// run again.
 os::TError TakePendingError();
 
 // Makes F a closed text file of that name, with nothing buffered. Name must
@@ -82,9 +84,23 @@ struct TWriteRun {
   char* To;  // where the next byte goes: F.Pos of the run
 };
 TWriteRun BeginWriteRun(TTextFile& F);
+// Writes Word and one space behind it through F, from the place the run has
+// reached, as AddWordToWriteRun does when they fill the buffer.
+void WriteWordThroughFile(TWriteRun& Run, TPaddedBytes Word);
 // Writes Word and one space behind it in the run. Gives true when they
 // filled the buffer and went to the system, which may have failed then.
-bool AddWordToWriteRun(TWriteRun& Run, TPaddedBytes Word);
+// Said inline, as it is the one write of every word.
+inline bool AddWordToWriteRun(TWriteRun& Run, TPaddedBytes Word) {
+  const std::size_t Size = static_cast<std::size_t>(Word.End - Word.Begin);
+  if (Size + 1 < static_cast<std::size_t>(Run.File.Buffer + kTextBufferSize - Run.To)) {
+    CopyPadded(Run.To, Word);
+    Run.To[Size] = ' ';
+    Run.To += Size + 1;
+    return false;
+  }
+  WriteWordThroughFile(Run, Word);
+  return true;
+}
 // Gives back to F the place the run has reached, unless a failure is
 // pending: as every operation then, the run has written nothing, whatever it
 // copied into the buffer.

@@ -80,11 +80,13 @@ void StartAgain(bool KeepBytes) {
 }
 
 // True when W lies in the store's bytes, at Start.
-bool LiesInBytes(std::string_view W, std::size_t& Start) {
+bool LiesInBytes(TPaddedBytes W, std::size_t& Start) {
   const char* Bytes = Store.Bytes.Bytes.get();
   // Unsigned, so that a W before the store's bytes is as far off as one behind.
-  Start = reinterpret_cast<std::uintptr_t>(W.data()) - reinterpret_cast<std::uintptr_t>(Bytes);
-  return Bytes != nullptr && Start <= Store.Bytes.Size && W.size() <= Store.Bytes.Size - Start;
+  Start = reinterpret_cast<std::uintptr_t>(W.Begin) - reinterpret_cast<std::uintptr_t>(Bytes);
+  const std::size_t End =
+      reinterpret_cast<std::uintptr_t>(W.End) - reinterpret_cast<std::uintptr_t>(Bytes);
+  return Bytes != nullptr && Start <= End && End <= Store.Bytes.Size;
 }
 
 TWordPlace PlaceAt(std::size_t Start, std::size_t Length) {
@@ -98,14 +100,14 @@ TWordPlace PlaceAt(std::size_t Start, std::size_t Length) {
 
 PNode NewNode(TPaddedBytes W) {
   std::size_t Start;
-  const bool InPlace = LiesInBytes(W.Text, Start);
+  const bool InPlace = LiesInBytes(W, Start);
   if (Store.NodesInUse == 0) StartAgain(InPlace);
   if (!InPlace) {
     Start = Store.Bytes.Size;
-    AppendBytes(Store.Bytes, W.Text);
+    AppendBytes(Store.Bytes, TextOf(W));
   }
   PNode Node = CutNode();
-  Node->Data = PlaceAt(Start, W.Text.size());
+  Node->Data = PlaceAt(Start, static_cast<std::size_t>(W.End - W.Begin));
   return Node;
 }
 
@@ -120,7 +122,8 @@ TPaddedBytes WordOf(const TNode& Node) {
     Start = Long.Start;
     Length = Long.Length;
   }
-  return {{Store.Bytes.Bytes.get() + Start, Length}};
+  const char* Begin = Store.Bytes.Bytes.get() + Start;
+  return {Begin, Begin + Length};
 }
 
 TPaddedBytes HandLineToStore(TPaddedBuffer& Line) {

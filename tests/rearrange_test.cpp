@@ -41,19 +41,21 @@ std::vector<std::string> Words(std::string_view Text) {
   const char* const End = Line.Bytes.get() + Line.Size;
   TPaddedBytes Rest = BytesOf(Line);
   std::vector<std::string> Out;
-  TPaddedBytes W{"stale"};
-  while (!Rest.Text.empty()) {
-    bool IsNumber = !HasDigitsOnly(Rest.Text);
+  TPaddedBytes W = Padded("stale");
+  while (Rest.Begin < Rest.End) {
+    bool IsNumber = !HasDigitsOnly(TextOf(Rest));
     ExtractWord(Rest, W, IsNumber);
+    const std::string_view Word = TextOf(W);
     // The word is a view of the line's own bytes, not a copy, and a space
     // follows it there.
-    EXPECT_TRUE(W.Text.data() >= Line.Bytes.get() && W.Text.end() <= End) << W.Text;
-    EXPECT_EQ(W.Text.end()[0], ' ') << W.Text;
-    EXPECT_EQ(IsNumber, HasDigitsOnly(W.Text)) << W.Text;
+    EXPECT_TRUE(W.Begin >= Line.Bytes.get() && W.End <= End) << Word;
+    EXPECT_EQ(W.End[0], ' ') << Word;
+    EXPECT_EQ(IsNumber, HasDigitsOnly(Word)) << Word;
     // What is left is still a view of the line, its end the line's: at most
     // all of it is gone.
-    EXPECT_EQ(Rest.Text.end(), End) << W.Text;
-    Out.emplace_back(W.Text);
+    EXPECT_EQ(Rest.End, End) << Word;
+    EXPECT_LE(Rest.Begin, Rest.End) << Word;
+    Out.emplace_back(Word);
   }
   return Out;
 }
@@ -127,7 +129,7 @@ TEST(ExtractWord, TellsNumbersByDecimalDigitsOnly) {
     TPaddedBytes W;
     bool IsNumber = !C.Numeric;
     ExtractWord(Rest, W, IsNumber);
-    EXPECT_EQ(W.Text, C.Word);
+    EXPECT_EQ(TextOf(W), C.Word);
     EXPECT_EQ(IsNumber, C.Numeric) << C.Word;
   }
 }
@@ -155,7 +157,7 @@ class RearrangeLineTest : public ::testing::Test {
     EXPECT_EQ(Line.Size, 0u) << "the split consumes the line";
     EXPECT_TRUE(IsEmpty(Q)) << "the queue must be empty when a line is done";
     CloseFile(Out);
-    EXPECT_EQ(TakePendingError(), 0u);
+    EXPECT_EQ(PendingError(), 0u);
     std::ifstream In(Path, std::ios::binary);
     std::ostringstream S;
     S << In.rdbuf();

@@ -46,16 +46,16 @@ class TextFileTest : public ::testing::Test {
     TTextFile F;
     InitTextFile(F, Path("in").c_str());
     OpenForReading(F);
-    EXPECT_EQ(TakePendingError(), 0u);
+    EXPECT_EQ(PendingError(), 0u);
     std::vector<std::string> Out;
     TPaddedBuffer Line{};
     while (!AtEndOfText(F)) {
       ReadLine(F, Line);
-      Out.emplace_back(BytesOf(Line).Text);
+      Out.emplace_back(TextOf(BytesOf(Line)));
       EXPECT_EQ(std::string(Line.Bytes.get() + Line.Size, kPadding), std::string(kPadding, ' '))
           << "behind line " << Out.size();
     }
-    EXPECT_EQ(TakePendingError(), 0u);
+    EXPECT_EQ(PendingError(), 0u);
     CloseFile(F);
     return Out;
   }
@@ -143,19 +143,17 @@ TEST_F(TextFileTest, ACrAtTheEndOfAShortReadDoesNotEndItsLine) {
   InitTextFile(F, Path("fifo").c_str());
   OpenForReading(F);
   // Without a reader the writer would wait in its open for ever.
-  const os::TError OpenCode = TakePendingError();
-  if (OpenCode != 0) close(open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (PendingError() != 0) close(open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   std::vector<std::string> Got;
   TPaddedBuffer Line{};
-  while (OpenCode == 0 && !AtEndOfText(F)) {
+  while (PendingError() == 0 && !AtEndOfText(F)) {
     ReadLine(F, Line);
-    Got.emplace_back(BytesOf(Line).Text);
+    Got.emplace_back(TextOf(BytesOf(Line)));
   }
   CloseFile(F);
   Writer.join();
   std::signal(SIGPIPE, OldPipeAction);
-  EXPECT_EQ(OpenCode, 0u);
-  EXPECT_EQ(TakePendingError(), 0u);
+  EXPECT_EQ(PendingError(), 0u);
   std::vector<std::string> Expected(64, "x");
   Expected.push_back("b");
   EXPECT_EQ(Got, Expected);
@@ -171,11 +169,11 @@ TEST_F(TextFileTest, WritesOnlyWhole128ByteBlocksUntilClose) {
     WriteText(F, Piece);
     WriteLineEnd(F);
     Expected += Piece + "\r\n";
-    ASSERT_EQ(TakePendingError(), 0u);
+    ASSERT_EQ(PendingError(), 0u);
     ASSERT_EQ(SizeOf(Path("out")), static_cast<long>(Expected.size() / 128 * 128));
   }
   CloseFile(F);
-  EXPECT_EQ(TakePendingError(), 0u);
+  EXPECT_EQ(PendingError(), 0u);
   EXPECT_EQ(ReadFileBytes(Path("out")), Expected);
 }
 
@@ -201,10 +199,11 @@ TEST_F(TextFileTest, AWriteRunSendsTheBlocksPlainWritesWould) {
       Bytes += std::string(kPadding, '#');  // may be read, never written
       // It goes to the system when it fills the buffer, and only then.
       const bool Fills = Size + 1 >= 128 - Expected.size() % 128;
-      EXPECT_EQ(AddWordToWriteRun(Run, TPaddedBytes{{Bytes.data(), Size}}), Fills) << Size;
+      EXPECT_EQ(AddWordToWriteRun(Run, TPaddedBytes{Bytes.data(), Bytes.data() + Size}), Fills)
+          << Size;
       Expected.append(Bytes, 0, Size);
       Expected += ' ';
-      ASSERT_EQ(TakePendingError(), 0u);
+      ASSERT_EQ(PendingError(), 0u);
       ASSERT_EQ(SizeOf(Path("out")), static_cast<long>(Expected.size() / 128 * 128))
           << "after " << Expected.size() << " bytes";
     }
@@ -212,7 +211,7 @@ TEST_F(TextFileTest, AWriteRunSendsTheBlocksPlainWritesWould) {
   EndWriteRun(Run);
   WriteText(F, "tail");
   CloseFile(F);
-  EXPECT_EQ(TakePendingError(), 0u);
+  EXPECT_EQ(PendingError(), 0u);
   EXPECT_EQ(ReadFileBytes(Path("out")), Expected + "tail");
 }
 
@@ -229,13 +228,12 @@ TEST_F(TextFileTest, ALineEndThatFillsTheBufferSendsItAtOnce) {
     CloseFile(F);
     EXPECT_EQ(ReadFileBytes(Path("out")), std::string(Before, 'e') + "\r\n");
   }
-  EXPECT_EQ(TakePendingError(), 0u);
+  EXPECT_EQ(PendingError(), 0u);
 }
 
 // After a failure a write run, and a line end, write nothing, as every
 // operation then, and leave the file's place as it was for what may come
-// once it is taken. The failure taken at the end is still the first one:
-// nothing after it ran.
+// once it is taken.
 TEST_F(TextFileTest, AWriteRunAfterAFailureWritesNothing) {
   TTextFile F;
   InitTextFile(F, Path("out").c_str());
@@ -244,15 +242,17 @@ TEST_F(TextFileTest, AWriteRunAfterAFailureWritesNothing) {
   TTextFile Missing;
   InitTextFile(Missing, Path("missing").c_str());
   OpenForReading(Missing);
+  ASSERT_EQ(PendingError(), 2u);
   TWriteRun Run = BeginWriteRun(F);
   const std::string Bytes(300 + kPadding, 'w');
-  for (std::size_t Size : {10, 300}) AddWordToWriteRun(Run, TPaddedBytes{{Bytes.data(), Size}});
+  for (std::size_t Size : {10, 300}) AddWordToWriteRun(Run, {Bytes.data(), Bytes.data() + Size});
   EndWriteRun(Run);
   WriteLineEnd(F);
-  EXPECT_EQ(TakePendingError(), 2u);
+  EXPECT_EQ(PendingError(), 2u);
+  ForgetPendingError();
   WriteText(F, "+");
   CloseFile(F);
-  EXPECT_EQ(TakePendingError(), 0u);
+  EXPECT_EQ(PendingError(), 0u);
   EXPECT_EQ(ReadFileBytes(Path("out")), "kept+");
 }
 
@@ -263,7 +263,7 @@ TEST_F(TextFileTest, CreateForWritingTruncatesAnExistingFile) {
   CreateForWriting(F);
   WriteText(F, "new");
   CloseFile(F);
-  EXPECT_EQ(TakePendingError(), 0u);
+  EXPECT_EQ(PendingError(), 0u);
   EXPECT_EQ(ReadFileBytes(Path("out")), "new");
 }
 
@@ -271,25 +271,28 @@ TEST_F(TextFileTest, FailuresLeaveTheSystemCodeAndStopLaterOperations) {
   TTextFile F;
   InitTextFile(F, Path("missing").c_str());
   OpenForReading(F);
-  EXPECT_EQ(TakePendingError(), 2u);
+  EXPECT_EQ(PendingError(), 2u);
+  ForgetPendingError();
 
   InitTextFile(F, Path("no-dir/missing").c_str());
   OpenForReading(F);
-  EXPECT_EQ(TakePendingError(), 2u);
+  EXPECT_EQ(PendingError(), 2u);
+  ForgetPendingError();
 
   WriteFileBytes(Path("plain"), "x");
   InitTextFile(F, Path("plain/below").c_str());
   OpenForReading(F);
-  EXPECT_EQ(TakePendingError(), 3u);
+  EXPECT_EQ(PendingError(), 3u);
+  ForgetPendingError();
 
   ASSERT_EQ(mkdir(Path("dir").c_str(), 0755), 0);
   InitTextFile(F, Path("dir").c_str());
   CreateForWriting(F);
-  // A pending failure makes the next operation do nothing, and stays the
-  // one taken.
+  EXPECT_EQ(PendingError(), 5u);
+  // A pending failure makes the next operation do nothing.
   InitTextFile(F, Path("later").c_str());
   CreateForWriting(F);
-  EXPECT_EQ(TakePendingError(), 5u);
+  EXPECT_EQ(PendingError(), 5u);
   EXPECT_EQ(SizeOf(Path("later")), -1);
 }
 
@@ -305,10 +308,11 @@ TEST_F(TextFileTest, CreatingTheFileThatIsOpenForReadingFailsWithSharingViolatio
     TTextFile In, Out;
     InitTextFile(In, Path("in").c_str());
     OpenForReading(In);
-    ASSERT_EQ(TakePendingError(), 0u);
+    ASSERT_EQ(PendingError(), 0u);
     InitTextFile(Out, Path(Other).c_str());
     CreateForWriting(Out);
-    EXPECT_EQ(TakePendingError(), 32u) << Other;
+    EXPECT_EQ(PendingError(), 32u) << Other;
+    ForgetPendingError();
     CloseFile(In);
     EXPECT_EQ(ReadFileBytes(Path("in")), Content) << Other;
   }
@@ -317,7 +321,7 @@ TEST_F(TextFileTest, CreatingTheFileThatIsOpenForReadingFailsWithSharingViolatio
   InitTextFile(Out, Path("soft").c_str());
   CreateForWriting(Out);
   CloseFile(Out);
-  EXPECT_EQ(TakePendingError(), 0u);
+  EXPECT_EQ(PendingError(), 0u);
   EXPECT_EQ(ReadFileBytes(Path("in")), "");
 }
 
@@ -325,11 +329,11 @@ TEST_F(TextFileTest, ADeviceIsOpenedWithoutTruncationAndFailsOnWrite) {
   TTextFile F;
   InitTextFile(F, "/dev/full");
   CreateForWriting(F);
-  ASSERT_EQ(TakePendingError(), 0u);
+  ASSERT_EQ(PendingError(), 0u);
   WriteText(F, std::string(127, 'f'));
-  EXPECT_EQ(TakePendingError(), 0u) << "nothing goes out before the buffer is full";
+  EXPECT_EQ(PendingError(), 0u) << "nothing goes out before the buffer is full";
   WriteText(F, "g");
-  EXPECT_EQ(TakePendingError(), 112u);
+  EXPECT_EQ(PendingError(), 112u);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ inline TPaddedBuffer LineOf(std::string_view Text) {
 inline TPaddedBytes Padded(std::string_view Text) {
   static std::deque<std::string> Kept;
   Kept.push_back(std::string(Text) + std::string(kPadding, '#'));
-  return {{Kept.back().data(), Text.size()}};
+  return {Kept.back().data(), Kept.back().data() + Text.size()};
 }
 
 // Forgets a failure that a test made on purpose.

@@ -23,7 +23,7 @@ std::vector<std::string> Drain(TQueue& Q) {
   TPaddedBytes W;
   while (!IsEmpty(Q)) {
     Dequeue(Q, W);
-    Out.emplace_back(W.Text);
+    Out.emplace_back(TextOf(W));
   }
   return Out;
 }
@@ -36,10 +36,10 @@ TEST(Queue, WordsLeaveInTheOrderTheyEnteredIncludingPutBackOnes) {
   for (const char* W : {"a", "", "1", "b"}) Enqueue(Q, Padded(W));
   TPaddedBytes W;
   Dequeue(Q, W);
-  EXPECT_EQ(W.Text, "a");
+  EXPECT_EQ(TextOf(W), "a");
   Enqueue(Q, W);  // put back: behind everything still queued
   Dequeue(Q, W);
-  EXPECT_EQ(W.Text, "");
+  EXPECT_EQ(TextOf(W), "");
   Enqueue(Q, W);
   EXPECT_EQ(Drain(Q), (std::vector<std::string>{"1", "b", "a", ""}));
   InitQueue(Q);
@@ -56,8 +56,8 @@ TEST(Queue, DequeueOnEmptyQueueLeavesTheWordAlone) {
   const TPaddedBytes Kept = Padded("kept");
   TPaddedBytes W = Kept;
   Dequeue(Q, W);
-  EXPECT_EQ(W.Text, "kept");
-  EXPECT_EQ(W.Text.data(), Kept.Text.data());
+  EXPECT_EQ(TextOf(W), "kept");
+  EXPECT_EQ(W.Begin, Kept.Begin);
   EXPECT_TRUE(IsEmpty(Q));
 }
 
@@ -85,15 +85,15 @@ TEST(Queue, QueuedWordsAreCopiesOfTheirOwn) {
   std::string W = "long enough to live on the heap, not in a small buffer";
   const std::size_t Size = W.size();
   W += std::string(kPadding, '#');
-  Enqueue(Q, {{W.data(), Size}});
-  Enqueue(Q, {{W.data(), Size}});
+  Enqueue(Q, {W.data(), W.data() + Size});
+  Enqueue(Q, {W.data(), W.data() + Size});
   W[0] = 'L';
   TPaddedBytes Out;
   Dequeue(Q, Out);
-  EXPECT_EQ(Out.Text[0], 'l');
+  EXPECT_EQ(Out.Begin[0], 'l');
   W[1] = 'O';
   Dequeue(Q, Out);
-  EXPECT_EQ(Out.Text, "long enough to live on the heap, not in a small buffer");
+  EXPECT_EQ(TextOf(Out), "long enough to live on the heap, not in a small buffer");
 }
 
 // Once the queue has run empty nothing of its store is in use, and it is
@@ -107,15 +107,15 @@ TEST(Queue, RunningEmptyUsesTheStoreAgainFromItsStart) {
   Enqueue(Q, Padded("another"));
   const PNode FirstNode = Q.Head;
   Dequeue(Q, W);
-  const char* FirstBytes = W.Text.data();
+  const char* FirstBytes = W.Begin;
   Dequeue(Q, W);
   for (int Round = 0; Round < 3; ++Round) {
     InitQueue(Q);
     Enqueue(Q, Padded("some word"));
     EXPECT_EQ(Q.Head, FirstNode) << "round " << Round;
     Dequeue(Q, W);
-    EXPECT_EQ(W.Text.data(), FirstBytes) << "round " << Round;
-    EXPECT_EQ(W.Text, "some word");
+    EXPECT_EQ(W.Begin, FirstBytes) << "round " << Round;
+    EXPECT_EQ(TextOf(W), "some word");
   }
 }
 
@@ -140,7 +140,7 @@ TEST(Queue, ManyWordsOfAllSizesSurviveRefillsAndReuse) {
       Enqueue(Q, Padded(Words[I]));
       for (int Leaving = 0; Leaving < 2 && I % 3 == 2; ++Leaving) {
         Dequeue(Q, W);
-        Out.emplace_back(W.Text);
+        Out.emplace_back(TextOf(W));
       }
     }
     for (const std::string& Rest : Drain(Q)) Out.push_back(Rest);
@@ -162,16 +162,16 @@ TEST(Queue, WordsOverManyNodeBlocksKeepTheirOrder) {
     TQueue Q{};
     InitQueue(Q);
     TPaddedBuffer Copy = LineOf(Line);
-    const char* Kept = HandLineToQueue(Copy).Text.data();
+    const char* Kept = HandLineToQueue(Copy).Begin;
     for (const std::string& W : Words) {
-      Enqueue(Q, {{Kept, W.size()}});
+      Enqueue(Q, {Kept, Kept + W.size()});
       Kept += W.size() + 1;
     }
     std::vector<std::string> Tail;
     TPaddedBytes W;
     for (std::size_t I = 0; I < Words.size(); ++I) {
       Dequeue(Q, W);
-      ASSERT_EQ(W.Text, Words[I]) << "word " << I;
+      ASSERT_EQ(TextOf(W), Words[I]) << "word " << I;
       if (I % 3 == 0) {
         Enqueue(Q, W);
         Tail.push_back(Words[I]);
@@ -212,10 +212,10 @@ TEST(Queue, DequeueAndPutBackMatchAModelQueue) {
     TPaddedBuffer Line = LineOf(Text);
     const TPaddedBytes Kept = HandLineToQueue(Line);
     EXPECT_EQ(Line.Size, 0u);
-    ASSERT_EQ(Kept.Text, Text);
-    EXPECT_EQ(std::string(Kept.Text.end(), kPadding), std::string(kPadding, ' '));
+    ASSERT_EQ(TextOf(Kept), Text);
+    EXPECT_EQ(std::string(Kept.End, kPadding), std::string(kPadding, ' '));
     for (const auto& [At, Size] : Places) {
-      Enqueue(Q, {{Kept.Text.data() + At, Size}});
+      Enqueue(Q, {Kept.Begin + At, Kept.Begin + At + Size});
       Model.push_back(Text.substr(At, Size));
     }
     for (int Step = 0; !Model.empty(); ++Step) {
@@ -229,8 +229,8 @@ TEST(Queue, DequeueAndPutBackMatchAModelQueue) {
       ASSERT_FALSE(IsEmpty(Q));
       TPaddedBytes Head;
       Dequeue(Q, Head);
-      ASSERT_EQ(Head.Text, Model.front()) << "round " << Round << " step " << Step;
-      std::memcpy(Padding, Head.Text.data() + Head.Text.size(), kPadding);
+      ASSERT_EQ(TextOf(Head), Model.front()) << "round " << Round << " step " << Step;
+      std::memcpy(Padding, Head.End, kPadding);
       if (Pick < 5) {
         Enqueue(Q, Head);
         Model.push_back(Model.front());
@@ -251,8 +251,8 @@ TEST(Queue, EvenTheFirstWordEverHasItsPadding) {
   Enqueue(Q, TPaddedBytes{});
   TPaddedBytes Head;
   Dequeue(Q, Head);
-  ASSERT_NE(Head.Text.data(), nullptr);
-  EXPECT_EQ(Head.Text.size(), 0u);
+  ASSERT_NE(Head.Begin, nullptr);
+  EXPECT_EQ(Head.End, Head.Begin);
   char Copy[kPadding];
   CopyPadded(Copy, Head);
   EXPECT_TRUE(IsEmpty(Q));
@@ -291,7 +291,7 @@ TEST(PaddedBuffer, AnAppendPastWhatASizeCountsRunsOutOfMemory) {
   EXPECT_EQ(Line.Capacity, Claimed);
   Line.Size = RealSize;
   Line.Capacity = RealCapacity;
-  EXPECT_EQ(BytesOf(Line).Text, "abc");
+  EXPECT_EQ(TextOf(BytesOf(Line)), "abc");
 }
 
 // The queue's own bytes are its own: a line handed over cannot be changed
@@ -301,9 +301,9 @@ TEST(Queue, HandedOverBytesAreTheQueuesOwn) {
   InitQueue(Q);
   TPaddedBuffer Line = LineOf("first line of words, long enough for the heap");
   const TPaddedBytes Kept = HandLineToQueue(Line);
-  const std::size_t Size = Kept.Text.size();
-  Enqueue(Q, {Kept.Text.substr(0, 5)});
-  Enqueue(Q, {Kept.Text.substr(6, 4)});
+  const std::size_t Size = static_cast<std::size_t>(Kept.End - Kept.Begin);
+  Enqueue(Q, {Kept.Begin, Kept.Begin + 5});
+  Enqueue(Q, {Kept.Begin + 6, Kept.Begin + 10});
   ClearBuffer(Line);
   AppendBytes(Line, std::string(Size, '#'));
   Enqueue(Q, BytesOf(Line));
@@ -343,9 +343,9 @@ TEST(Queue, WordsPastFourGiBOfLineKeepTheirPlaces) {
   TQueue Q{};
   InitQueue(Q);
   const TPaddedBytes Kept = HandLineToQueue(Line);
-  const char* const Begin = Kept.Text.data();
-  ASSERT_EQ(Kept.Text.size(), kSize);
-  for (const TPlaced& P : InPlace) Enqueue(Q, {{Begin + P.At, P.Word.size()}});
+  const char* const Begin = Kept.Begin;
+  ASSERT_EQ(static_cast<std::size_t>(Kept.End - Begin), kSize);
+  for (const TPlaced& P : InPlace) Enqueue(Q, {Begin + P.At, Begin + P.At + P.Word.size()});
   const std::string Copied[] = {"copied", std::string(70001, 'x')};
   for (const std::string& W : Copied) Enqueue(Q, Padded(W));
 
@@ -353,14 +353,14 @@ TEST(Queue, WordsPastFourGiBOfLineKeepTheirPlaces) {
   for (const TPlaced& P : InPlace) {
     ASSERT_FALSE(IsEmpty(Q));
     Dequeue(Q, W);
-    EXPECT_EQ(W.Text.data(), Begin + P.At) << P.At;
-    EXPECT_EQ(W.Text, P.Word) << P.At;
+    EXPECT_EQ(W.Begin, Begin + P.At) << P.At;
+    EXPECT_EQ(TextOf(W), P.Word) << P.At;
   }
   for (const std::string& Want : Copied) {
     ASSERT_FALSE(IsEmpty(Q));
     Dequeue(Q, W);
-    EXPECT_GE(static_cast<std::size_t>(W.Text.data() - Begin), kSize);
-    EXPECT_EQ(W.Text, Want);
+    EXPECT_GE(static_cast<std::size_t>(W.Begin - Begin), kSize);
+    EXPECT_EQ(TextOf(W), Want);
   }
   EXPECT_TRUE(IsEmpty(Q));
 
