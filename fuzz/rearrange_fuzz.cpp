@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   TPaddedBytes W = BytesOf(Padded);
   while (Rest.Begin < Rest.End) {
     const char* Before = Rest.Begin;
-    bool IsNumber = Cut.size() % 2 == 0;
+    bool IsNumber = Cut.size() % 2 == 0;  // either way: ExtractWord sets it
     ExtractWord(Rest, W, IsNumber);
     const std::string Word(TextOf(W));
     if (Rest.Begin <= Before) FuzzFail("ExtractWord left the line as long", "", Word);

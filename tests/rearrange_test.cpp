@@ -43,7 +43,7 @@ std::vector<std::string> Words(std::string_view Text) {
   std::vector<std::string> Out;
   TPaddedBytes W = Padded("stale");
   while (Rest.Begin < Rest.End) {
-    bool IsNumber = !HasDigitsOnly(TextOf(Rest));
+    bool IsNumber = Out.size() % 2 == 0;  // either way: ExtractWord sets it
     ExtractWord(Rest, W, IsNumber);
     const std::string_view Word = TextOf(W);
     // The word is a view of the line's own bytes, not a copy, and a space
