@@ -91,10 +91,10 @@ BENCHMARK(BM_Read128)->Unit(benchmark::kMillisecond);
 
 void BM_ReadLine(benchmark::State& State) {
   TTempFile File(Joined(MixedLines(kTextBytes)));
-  TLine Line{};
+  TPaddedBuffer Line{};
   for (auto _ : State) {
     TTextFile F;
-    SetFileName(F, File.Path.c_str());
+    InitTextFile(F, File.Path.c_str());
     OpenForReading(F);
     while (!AtEndOfText(F)) {
       ReadLine(F, Line);
@@ -124,16 +124,16 @@ void RunLines(benchmark::State& State, std::vector<std::string> Lines) {
   std::size_t Bytes = 0;
   for (const std::string& L : Lines) Bytes += L.size() + 1;
   TTextFile Out;
-  SetFileName(Out, "/dev/null");
+  InitTextFile(Out, "/dev/null");
   CreateForWriting(Out);
   TQueue Q;
-  TLine Line{};
+  TPaddedBuffer Line{};
   for (auto _ : State) {
     for (const std::string& L : Lines) {
       InitQueue(Q);
       // The split consumes the line, as ReadLine's would be.
-      ClearLine(Line);
-      AppendToLine(Line, L);
+      ClearBuffer(Line);
+      AppendBytes(Line, L);
       RearrangeLine(Line, Q, Out);
       WriteLineEnd(Out);
     }

@@ -1,7 +1,6 @@
 // Fuzz target for the line rearrangement: the input is one line. The words
-// ExtractWord cuts, its number test, IsNumber and the bytes RearrangeLine
-// writes are checked against a model of the rules written apart from the
-// code.
+// ExtractWord cuts, its number test and the bytes RearrangeLine writes are
+// checked against a model of the rules written apart from the code.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,30 +54,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   const std::vector<std::string> Words = ModelWords(Line);
 
   // The line as the line reader leaves it, its padding behind it.
-  TLine Padded = LineOf(Line);
+  TPaddedBuffer Padded = LineOf(Line);
+  const char* const End = Padded.Bytes.get() + Padded.Size;
   std::vector<std::string> Cut;
-  TPaddedLine Rest = LineBytes(Padded);
-  TPaddedBytes W{"stale"};
+  TPaddedBytes Rest = BytesOf(Padded);
+  TPaddedBytes W = BytesOf(Padded);
   while (Rest.Begin < Rest.End) {
     const char* Before = Rest.Begin;
-    const bool Number = ExtractWord(Rest, W);
-    const std::string Word(W.Text);
+    bool IsNumber = Cut.size() % 2 == 0;  // either way: ExtractWord sets it
+    ExtractWord(Rest, W, IsNumber);
+    const std::string Word(TextOf(W));
     if (Rest.Begin <= Before) FuzzFail("ExtractWord left the line as long", "", Word);
-    if (W.Text.data() < Padded.Bytes.get() || W.Text.end() > Rest.End)
+    if (Rest.End != End || Rest.Begin > End)
+      FuzzFail("ExtractWord moved past the line's end", "", Word);
+    if (W.Begin < Padded.Bytes.get() || W.End > End)
       FuzzFail("ExtractWord gave a word outside the line", "", Word);
-    if (W.Text.end()[0] != ' ') FuzzFail("the byte behind a word", "a space", Word);
-    if (Number != ModelIsNumber(Word))
+    if (W.End[0] != ' ') FuzzFail("the byte behind a word", "a space", Word);
+    if (IsNumber != ModelIsNumber(Word))
       FuzzFail("ExtractWord's number test", ModelIsNumber(Word) ? "number" : "not a number", Word);
-    if (IsNumber(W) != ModelIsNumber(Word))
-      FuzzFail("IsNumber on a word where it lies", ModelIsNumber(Word) ? "number" : "not a number",
-               Word);
     Cut.push_back(Word);
   }
   if (Cut != Words) FuzzFail("words cut from the line", Join(Words), Join(Cut));
   for (const std::string& Word : Words) {
-    const TLine Alone = LineOf(Word);
-    if (IsNumber(TPaddedBytes{LineText(Alone)}) != ModelIsNumber(Word))
-      FuzzFail("IsNumber on a word alone", ModelIsNumber(Word) ? "number" : "not a number", Word);
+    // The word alone on a line, with two spaces behind it so that the
+    // empty word is one too.
+    const TPaddedBuffer Alone = LineOf(Word + "  ");
+    TPaddedBytes AloneRest = BytesOf(Alone);
+    bool IsNumber = !ModelIsNumber(Word);
+    ExtractWord(AloneRest, W, IsNumber);
+    if (TextOf(W) != Word) FuzzFail("the word alone", Word, std::string(TextOf(W)));
+    if (IsNumber != ModelIsNumber(Word))
+      FuzzFail("the number test of a word alone", ModelIsNumber(Word) ? "number" : "not a number",
+               Word);
   }
 
   std::string Expected;
@@ -88,14 +95,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (ModelIsNumber(Word)) Expected += Word + " ";
 
   TTextFile Out;
-  SetFileName(Out, "output.txt");
+  InitTextFile(Out, "output.txt");
   CreateForWriting(Out);
   TQueue Q;
   InitQueue(Q);
   RearrangeLine(Padded, Q, Out);
   if (!IsEmpty(Q)) FuzzFail("queue after the line", "empty", "not empty");
   CloseFile(Out);
-  if (PendingError() != 0) FuzzFail("failure code", "0", std::to_string(PendingError()));
+  if (const os::TError Code = PendingError(); Code != 0)
+    FuzzFail("failure code", "0", std::to_string(Code));
   if (FakeOs.Output != Expected) FuzzFail("bytes written for the line", Expected, FakeOs.Output);
   return 0;
 }

@@ -49,17 +49,17 @@ std::string Count(std::size_t N) { return std::to_string(N); }
 
 void CheckReader(const std::string& Data, bool FailAtEnd) {
   TTextFile F;
-  SetFileName(F, "in.txt");
+  InitTextFile(F, "in.txt");
   OpenForReading(F);
   std::vector<std::string> Lines;
-  TLine Line{};
+  TPaddedBuffer Line{};
   for (;;) {
     bool AtEnd = AtEndOfText(F);
     // A second look consumes nothing.
     if (AtEndOfText(F) != AtEnd) FuzzFail("AtEndOfText changed on a second call", "", "");
     if (AtEnd) break;
     ReadLine(F, Line);
-    Lines.emplace_back(LineText(Line));
+    Lines.emplace_back(TextOf(BytesOf(Line)));
     if (std::string(Line.Bytes.get() + Line.Size, kPadding) != std::string(kPadding, ' '))
       FuzzFail("the padding behind a line", "spaces",
                std::string(Line.Bytes.get() + Line.Size, kPadding));
@@ -68,7 +68,7 @@ void CheckReader(const std::string& Data, bool FailAtEnd) {
   std::size_t ReadsAtEnd = FakeOs.Reads;
   // Past the end nothing more is read and nothing more comes.
   ReadLine(F, Line);
-  if (Line.Size != 0) FuzzFail("a line after the end", "", std::string(LineText(Line)));
+  if (Line.Size != 0) FuzzFail("a line after the end", "", std::string(TextOf(BytesOf(Line))));
   if (!AtEndOfText(F)) FuzzFail("AtEndOfText turned false after the end", "", "");
   if (FakeOs.Reads != ReadsAtEnd)
     FuzzFail("read again after the end", Count(ReadsAtEnd), Count(FakeOs.Reads));
@@ -90,7 +90,7 @@ void CheckReader(const std::string& Data, bool FailAtEnd) {
 
 void CheckWriter(const std::vector<std::string>& Lines, const std::vector<std::uint32_t>& Pieces) {
   TTextFile F;
-  SetFileName(F, "output.txt");
+  InitTextFile(F, "output.txt");
   CreateForWriting(F);
   std::string Expected;
   std::size_t Next = 0;

@@ -46,18 +46,6 @@ const char* FirstMarked(const char* P, std::uint64_t Marks) {
   return P + std::countr_zero(Marks) / 8;
 }
 
-template <std::uint64_t (*MarksOf)(std::uint64_t)>
-const char* FindMarked(const char* From, const char* End) {
-  for (const char* P = From; P < End; P += 8) {
-    if (const std::uint64_t Marks = MarksOf(EightBytesAt(P))) {
-      // A mark past End, in the padding, does not count.
-      const char* Hit = FirstMarked(P, Marks);
-      return Hit < End ? Hit : End;
-    }
-  }
-  return End;
-}
-
 }  // namespace
 
 const char* FindLineRuleByte(const char* From, const char* End) {
@@ -70,10 +58,6 @@ const char* FindLineRuleByte(const char* From, const char* End) {
     }
   }
   return End;
-}
-
-const char* FindNonDigit(const char* From, const char* End) {
-  return FindMarked<NonDigits>(From, End);
 }
 
 const char* FindEndOfWord(const char* From, bool& Number) {

@@ -1,11 +1,11 @@
 // Finding the first byte of a kind: the bytes with a meaning of their own
-// on a line (LF, CR, byte 26), the space that ends a word, and the first
-// byte of a word that is not a decimal digit, which is the digit rule of the
+// on a line (LF, CR, byte 26), and the space that ends a word, with whether
+// every byte before it is a decimal digit, which is the digit rule of the
 // program. The line rule bytes are looked at one by one; a word's end and
 // its digits, which the word split looks for in every word, eight bytes at
-// a time: those searches may read up to seven bytes past the last byte they
-// look at, which the padding behind every buffer they are given
-// (padded_bytes.h) allows.
+// a time: that search may read up to seven bytes past the space it finds,
+// which the padding behind every buffer it is given (padded_bytes.h)
+// allows.
 #pragma once
 
 inline constexpr char kLineFeed = 10;
@@ -13,10 +13,9 @@ inline constexpr char kCarriageReturn = 13;
 inline constexpr char kEndOfText = 26;
 inline constexpr char kSpace = ' ';
 
-// Each gives the first byte of its kind in [From, End), or End when there
-// is none there.
+// Gives the first LF, CR or byte 26 in [From, End), or End when there is
+// none there.
 const char* FindLineRuleByte(const char* From, const char* End);
-const char* FindNonDigit(const char* From, const char* End);
 
 // Gives the first space from From on, where the word that starts at From
 // ends, and tells whether every byte before it is a decimal digit. A space

@@ -48,10 +48,11 @@ std::size_t FormatReport(const char* ClassName, const char* ModuleName, std::uin
 void FailRun(const char* ClassName, const char* Message, std::uint32_t Site) {
   // Nothing that fails from here on can change the outcome.
   WriteOutStandardOutput();
-  char Module[kMaxReport];
-  os::GetModuleName(Module, sizeof Module);
+  // A name longer than the whole report could not show in it anyway.
+  char ModuleName[kMaxReport];
+  os::GetModuleName(ModuleName, sizeof ModuleName);
   char Report[kMaxReport];
-  std::size_t Length = FormatReport(ClassName, Module, Site, Message, Report);
+  std::size_t Length = FormatReport(ClassName, ModuleName, Site, Message, Report);
   os::ToOemCharset(Report);
   os::THandle Err = os::GetStdHandle(os::TStdStream::Error);
   os::Write(Err, Report, static_cast<std::uint32_t>(Length));
@@ -61,6 +62,6 @@ void FailRun(const char* ClassName, const char* Message, std::uint32_t Site) {
 
 void FailWithPendingError(std::uint32_t Site) {
   char Message[kMaxMessage];
-  FormatErrorMessage(PendingError(), Message);
+  FormatErrorMessage(TakePendingError(), Message);
   FailRun("EInOutError", Message, Site);
 }

@@ -1,9 +1,9 @@
 // The failure report: the first failed file or console operation, or memory
 // that has run out, ends the run with a report on standard error and status
 // 1. The pending failure code of the text files is tested after every
-// statement that can fail (CheckPendingError), at a site of failure_sites.h:
-// by the driver, and by the line rearrangement after a write that went to
-// the system.
+// statement that can fail (FailOnPendingError), at a site of
+// failure_sites.h: by the driver, and by the line rearrangement after a
+// write that went to the system.
 #pragma once
 
 #include <cstddef>
@@ -16,11 +16,12 @@
 // class and message at Site, and ends the process with status 1. The text
 // files are neither written out nor closed.
 [[noreturn]] void FailRun(const char* ClassName, const char* Message, std::uint32_t Site);
-// Ends the run so, at Site, for the pending failure code of the text files.
+// Ends the run so, at Site, for the pending failure code of the text files,
+// which it takes.
 [[noreturn]] void FailWithPendingError(std::uint32_t Site);
-// Said inline, since it follows nearly every statement and nearly always
-// finds nothing pending.
-inline void CheckPendingError(std::uint32_t Site) {
+// Ends the run so when an operation has failed. Said inline, since it
+// follows nearly every statement and nearly always finds nothing pending.
+inline void FailOnPendingError(std::uint32_t Site) {
   if (PendingError() != 0) FailWithPendingError(Site);
 }
 

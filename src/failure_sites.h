@@ -19,7 +19,7 @@ inline constexpr std::uint32_t kSiteReadLine = 0x00002C0C;
 inline constexpr std::uint32_t kSiteLineEnd = 0x00002C28;
 inline constexpr std::uint32_t kSiteCloseInput = 0x00002C44;
 inline constexpr std::uint32_t kSiteCloseOutput = 0x00002C5C;
-inline constexpr std::uint32_t kSiteCloseConsole = 0x00002C78;
+inline constexpr std::uint32_t kSiteCloseStandardOutput = 0x00002C78;
 inline constexpr std::uint32_t kSiteOutOfMemory = 0x00002C94;
 
 // The line rearrangement: writing a word that is not a number, and writing

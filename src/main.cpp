@@ -8,8 +8,8 @@
 #include "UQueue.h"
 #include "failure_report.h"
 #include "failure_sites.h"
-#include "line_buffer.h"
 #include "os.h"
+#include "padded_bytes.h"
 #include "rearrange.h"
 #include "textfile.h"
 
@@ -37,7 +37,7 @@ constexpr char kOutputName[] = "output.txt";
 TTextFile InputFile;
 TTextFile OutputFile;
 std::string FileName;
-TLine Line;
+TPaddedBuffer Line;
 TQueue Queue;
 
 void OutOfMemory() { FailRun("EOutOfMemory", "Out of memory", kSiteOutOfMemory); }
@@ -47,12 +47,12 @@ void WriteMessage(const char* Text, bool EndLine, std::uint32_t Site) {
   Write(Out, Text, std::strlen(Text));
   if (EndLine) WriteLineEnd(Out);
   FlushIfCharDevice(Out);
-  CheckPendingError(Site);
+  FailOnPendingError(Site);
 }
 
 void FlushConsole(std::uint32_t Site) {
   Flush(StandardOutput());
-  CheckPendingError(Site);
+  FailOnPendingError(Site);
 }
 
 // True when Name fits a text file's name field and holds no NUL byte, which
@@ -61,9 +61,11 @@ bool CanNameFile(const std::string& Name) {
   return Name.size() <= kMaxFileName && Name.find('\0') == std::string::npos;
 }
 
-[[noreturn]] void EndRun() {
+// Every end of the run but a failure: standard output is closed, which
+// writes out what it still buffers, and the process ends with status 0.
+[[noreturn]] void CloseStandardOutputAndExit() {
   CloseFile(StandardOutput());
-  CheckPendingError(kSiteCloseConsole);
+  FailOnPendingError(kSiteCloseStandardOutput);
   os::EndProcess(0);
 }
 
@@ -76,42 +78,42 @@ int main() {
   WriteMessage(kPrompt, false, kSitePrompt);
   FlushConsole(kSitePromptFlush);
   ReadLine(StandardInput(), Line);
-  CheckPendingError(kSiteReadName);
-  FileName.assign(LineText(Line));
+  FailOnPendingError(kSiteReadName);
+  FileName.assign(TextOf(BytesOf(Line)));
 
   if (FileName.empty()) {
     WriteMessage(kEmptyName, true, kSiteEmptyName);
-    EndRun();
+    CloseStandardOutputAndExit();
   }
   if (!CanNameFile(FileName) || !os::IsExistingFile(FileName.c_str())) {
     WriteMessage(kNoSuchFile, true, kSiteNoSuchFile);
-    EndRun();
+    CloseStandardOutputAndExit();
   }
 
-  SetFileName(InputFile, FileName.c_str());
+  InitTextFile(InputFile, FileName.c_str());
   OpenForReading(InputFile);
-  CheckPendingError(kSiteOpenInput);
-  SetFileName(OutputFile, kOutputName);
+  FailOnPendingError(kSiteOpenInput);
+  InitTextFile(OutputFile, kOutputName);
   CreateForWriting(OutputFile);
-  CheckPendingError(kSiteCreateOutput);
+  FailOnPendingError(kSiteCreateOutput);
   WriteMessage(kPassBegins, false, kSitePassBegins);
   FlushConsole(kSitePassBeginsFlush);
 
   for (;;) {
     bool AtEnd = AtEndOfText(InputFile);
-    CheckPendingError(kSiteEndOfText);
+    FailOnPendingError(kSiteEndOfText);
     if (AtEnd) break;
     InitQueue(Queue);
     ReadLine(InputFile, Line);
-    CheckPendingError(kSiteReadLine);
+    FailOnPendingError(kSiteReadLine);
     RearrangeLine(Line, Queue, OutputFile);
     WriteLineEnd(OutputFile);
-    CheckPendingError(kSiteLineEnd);
+    FailOnPendingError(kSiteLineEnd);
   }
 
   CloseFile(InputFile);
-  CheckPendingError(kSiteCloseInput);
+  FailOnPendingError(kSiteCloseInput);
   CloseFile(OutputFile);
-  CheckPendingError(kSiteCloseOutput);
-  EndRun();
+  FailOnPendingError(kSiteCloseOutput);
+  CloseStandardOutputAndExit();
 }

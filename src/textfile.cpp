@@ -8,14 +8,10 @@
 
 #include "byte_scan.h"
 
-// Set here only, by RecordFailure; read through PendingError(). Not static,
-// so that the unit tests can forget a failure and go on (they name it
-// themselves).
-os::TError PendingErrorCode = 0;
-
-os::TError PendingError() { return PendingErrorCode; }
-
 namespace {
+
+// Set by RecordFailure only.
+os::TError PendingErrorCode = 0;
 
 TTextFile StdIn;
 TTextFile StdOut;
@@ -85,7 +81,15 @@ void TakeStandardInputBuffer(TTextFile& F) {
 
 }  // namespace
 
-void SetFileName(TTextFile& F, const char* Name) {
+os::TError PendingError() { return PendingErrorCode; }
+
+os::TError TakePendingError() {
+  const os::TError Code = PendingErrorCode;
+  PendingErrorCode = 0;
+  return Code;
+}
+
+void InitTextFile(TTextFile& F, const char* Name) {
   F = TTextFile{};
   F.Handle = os::kNoHandle;
   std::snprintf(F.Name, sizeof F.Name, "%s", Name);
@@ -136,14 +140,14 @@ bool AtEndOfText(TTextFile& F) {
   return F.Buffer[F.Pos] == kEndOfText;
 }
 
-void ReadLine(TTextFile& F, TLine& Line) {
-  ClearLine(Line);
+void ReadLine(TTextFile& F, TPaddedBuffer& Line) {
+  ClearBuffer(Line);
   if (PendingErrorCode != 0) return;
   while (EnsureUnreadByte(F)) {
     // Copy the run up to the next byte with a meaning of its own.
     const std::uint32_t Stop =
         static_cast<std::uint32_t>(FindLineRuleByte(F.Buffer + F.Pos, F.Buffer + F.End) - F.Buffer);
-    AppendPaddedToLine(Line, TPaddedBytes{{F.Buffer + F.Pos, Stop - F.Pos}});
+    AppendPadded(Line, TPaddedBytes{F.Buffer + F.Pos, F.Buffer + Stop});
     F.Pos = Stop;
     if (Stop == F.End) continue;
     const char Byte = F.Buffer[Stop];
@@ -174,19 +178,11 @@ void Write(TTextFile& F, const char* Data, std::size_t Size) {
 
 TWriteRun BeginWriteRun(TTextFile& F) { return {F, F.Buffer + F.Pos}; }
 
-bool AddToWriteRun(TWriteRun& Run, TPaddedBytes Bytes) {
-  const std::size_t Size = Bytes.Text.size();
-  if (Size < static_cast<std::size_t>(Run.File.Buffer + kTextBufferSize - Run.To)) {
-    CopyPadded(Run.To, Bytes);
-    Run.To += Size;
-    return false;
-  }
-  // The bytes fill the buffer: they go through the file, from the place the
-  // run has reached.
+void WriteWordThroughFile(TWriteRun& Run, TPaddedBytes Word) {
   EndWriteRun(Run);
-  Write(Run.File, Bytes.Text.data(), Bytes.Text.size());
+  Write(Run.File, Word.Begin, static_cast<std::size_t>(Word.End - Word.Begin));
+  WriteByte(Run.File, kSpace);
   Run.To = Run.File.Buffer + Run.File.Pos;
-  return true;
 }
 
 void EndWriteRun(TWriteRun& Run) {

@@ -15,14 +15,13 @@
 // reply.
 //
 // Failures: an operation that fails leaves its error code pending, and
-// further operations do nothing: the first failure is the one the test
-// after the statement (CheckPendingError) reports.
+// further operations do nothing until it is taken: the first failure is the
+// one the test after the statement (FailOnPendingError) reports.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "line_buffer.h"
 #include "os.h"
 #include "padded_bytes.h"
 
@@ -45,12 +44,16 @@ struct TTextFile {
   char Name[kMaxFileName + 1];
 };
 
-// The pending failure code: the code of the first operation that failed, 0
-// when none has.
+// The pending failure code: the code of the first operation that failed
+// since the code was last taken, 0 when none has.
 os::TError PendingError();
+// Gives the pending failure code and forgets it: the operations after it
+// run again.
+os::TError TakePendingError();
 
-// Binds F to Name, which must be at most kMaxFileName bytes.
-void SetFileName(TTextFile& F, const char* Name);
+// Makes F a closed text file of that name, with nothing buffered. Name must
+// be at most kMaxFileName bytes.
+void InitTextFile(TTextFile& F, const char* Name);
 // Opens the named file for reading. Standard input named so reads on from
 // where standard input stands, its read-ahead bytes first.
 void OpenForReading(TTextFile& F);
@@ -65,7 +68,7 @@ TTextFile& StandardOutput();
 // True when no line is left to read: the data has ended or byte 26 is next.
 bool AtEndOfText(TTextFile& F);
 // Reads the next line into Line (empty at the end) and skips its line end.
-void ReadLine(TTextFile& F, TLine& Line);
+void ReadLine(TTextFile& F, TPaddedBuffer& Line);
 
 // Writes Data through the buffer: each time the buffer is full, its 128
 // bytes go to the system.
@@ -81,9 +84,23 @@ struct TWriteRun {
   char* To;  // where the next byte goes: F.Pos of the run
 };
 TWriteRun BeginWriteRun(TTextFile& F);
-// Writes Bytes in the run. Gives true when they filled the buffer and went
-// to the system, which may have failed then.
-bool AddToWriteRun(TWriteRun& Run, TPaddedBytes Bytes);
+// Writes Word and one space behind it through F, from the place the run has
+// reached, as AddWordToWriteRun does when they fill the buffer.
+void WriteWordThroughFile(TWriteRun& Run, TPaddedBytes Word);
+// Writes Word and one space behind it in the run. Gives true when they
+// filled the buffer and went to the system, which may have failed then.
+// Said inline, as it is the one write of every word.
+inline bool AddWordToWriteRun(TWriteRun& Run, TPaddedBytes Word) {
+  const std::size_t Size = static_cast<std::size_t>(Word.End - Word.Begin);
+  if (Size + 1 < static_cast<std::size_t>(Run.File.Buffer + kTextBufferSize - Run.To)) {
+    CopyPadded(Run.To, Word);
+    Run.To[Size] = ' ';
+    Run.To += Size + 1;
+    return false;
+  }
+  WriteWordThroughFile(Run, Word);
+  return true;
+}
 // Gives back to F the place the run has reached, unless a failure is
 // pending: as every operation then, the run has written nothing, whatever it
 // copied into the buffer.

@@ -133,7 +133,7 @@ void CloseAll(TPlan& P) {
   }
   P.OutputWritten = true;
   Call(P, "close output", kSiteCloseOutput);
-  Call(P, "close stdout", kSiteCloseConsole);
+  Call(P, "close stdout", kSiteCloseStandardOutput);
 }
 
 // The input of the normal run. Its lengths are chosen so that a read falls
@@ -182,11 +182,11 @@ TPlan RefusalPlan(bool CharDevice, bool EmptyName) {
   WriteStdout(P, kPrompt, CharDevice ? kSitePrompt : kSitePromptFlush);
   Call(P, "read stdin", kSiteReadName);
   // On a pipe the refusal stays in the buffer until standard output closes.
-  const std::uint32_t Site = !CharDevice ? kSiteCloseConsole
+  const std::uint32_t Site = !CharDevice ? kSiteCloseStandardOutput
                              : EmptyName ? kSiteEmptyName
                                          : kSiteNoSuchFile;
   WriteStdout(P, (EmptyName ? kEmptyName : kNoSuchFile) + "\r\n", Site);
-  Call(P, "close stdout", kSiteCloseConsole);
+  Call(P, "close stdout", kSiteCloseStandardOutput);
   return P;
 }
 

@@ -26,7 +26,6 @@ TEST(ByteScan, FindsTheFirstByteOfItsKindAndNothingPastTheEnd) {
   const TKind Kinds[] = {
       {"line rule", FindLineRuleByte, std::string("\n\r\x1A"),
        std::string("\t\x0B\x0C\x0E\x19\x1B\x1F \x80\xFF\x8A\x8D\x9A", 14) + std::string(1, '\0')},
-      {"non-digit", FindNonDigit, std::string("/:a \x80\xB9\xFF\x00\x8A", 9), "0123456789"},
   };
   for (const TKind& K : Kinds) {
     for (char Miss : K.Misses) {
@@ -69,7 +68,6 @@ TEST(ByteScan, StartsAnywhereInTheBytes) {
   EXPECT_EQ(FindLineRuleByte(B + 11, B + 11) - B, 11);
   std::string Word = "12345678901x3 " + std::string(kPadding, ' ');
   const char* W = Word.data();
-  EXPECT_EQ(FindNonDigit(W + 5, W + 13) - W, 11);
   bool Number = true;
   EXPECT_EQ(FindEndOfWord(W + 5, Number) - W, 13);
   EXPECT_FALSE(Number);
@@ -84,7 +82,7 @@ TEST(ByteScan, StartsAnywhereInTheBytes) {
 // value, the byte a borrow from a space would mark), with such bytes and
 // digits behind the space, which do not count.
 TEST(ByteScan, FindsTheEndOfAWordAndTellsWhetherItIsANumber) {
-  const std::string Others("/:a!\x1F\x00\t\x7F\x80\xA0\xB9\xFF", 12);
+  const std::string Others("/:a!\x1F\x00\t\x7F\x80\x8A\xA0\xB9\xFF", 13);
   for (std::size_t Length = 0; Length <= 24; ++Length) {
     for (std::size_t At = 0; At <= Length; ++At) {
       for (char Other : Others) {

@@ -34,24 +34,28 @@ std::string Bytes(std::string Text) {
 
 bool HasDigitsOnly(std::string_view W) { return W.find_first_not_of("0123456789") == W.npos; }
 
-// The words ExtractWord cuts from Text; the number test it gives with each,
-// and IsNumber on each where it lies in the line, must tell digits only.
+// The words ExtractWord cuts from Text; the number test it gives with each
+// must tell digits only.
 std::vector<std::string> Words(std::string_view Text) {
-  const TLine Line = LineOf(Text);
-  TPaddedLine Rest = LineBytes(Line);
+  const TPaddedBuffer Line = LineOf(Text);
+  const char* const End = Line.Bytes.get() + Line.Size;
+  TPaddedBytes Rest = BytesOf(Line);
   std::vector<std::string> Out;
-  TPaddedBytes W{"stale"};
+  TPaddedBytes W = Padded("stale");
   while (Rest.Begin < Rest.End) {
-    const bool Number = ExtractWord(Rest, W);
+    bool IsNumber = Out.size() % 2 == 0;  // either way: ExtractWord sets it
+    ExtractWord(Rest, W, IsNumber);
+    const std::string_view Word = TextOf(W);
     // The word is a view of the line's own bytes, not a copy, and a space
     // follows it there.
-    EXPECT_TRUE(W.Text.data() >= Line.Bytes.get() && W.Text.end() < Rest.End + kPadding);
-    EXPECT_EQ(W.Text.end()[0], ' ') << W.Text;
-    EXPECT_EQ(Number, HasDigitsOnly(W.Text)) << W.Text;
-    EXPECT_EQ(IsNumber(W), HasDigitsOnly(W.Text)) << W.Text;
-    // What is left is still a view of the line: at most all of it is gone.
-    EXPECT_LE(Rest.Begin, Rest.End) << W.Text;
-    Out.emplace_back(W.Text);
+    EXPECT_TRUE(W.Begin >= Line.Bytes.get() && W.End <= End) << Word;
+    EXPECT_EQ(W.End[0], ' ') << Word;
+    EXPECT_EQ(IsNumber, HasDigitsOnly(Word)) << Word;
+    // What is left is still a view of the line, its end the line's: at most
+    // all of it is gone.
+    EXPECT_EQ(Rest.End, End) << Word;
+    EXPECT_LE(Rest.Begin, Rest.End) << Word;
+    Out.emplace_back(Word);
   }
   return Out;
 }
@@ -94,7 +98,7 @@ TEST(ExtractWord, FindsTheSpaceWhereverItFallsInAGroupOfEight) {
 TEST(ExtractWord, TellsNumbersWhereverTheirLastDigitFalls) {
   for (std::size_t Length = 1; Length <= 25; ++Length) {
     const std::string Digits(Length, '7');
-    // Words checks the number test of each word it cuts, and IsNumber.
+    // Words checks the number test of each word it cuts.
     EXPECT_EQ(Words(Digits), (std::vector<std::string>{Digits}));
     EXPECT_EQ(Words(Digits + " x"), (std::vector<std::string>{Digits, "x"}));
     EXPECT_EQ(Words("x " + Digits), (std::vector<std::string>{"x", Digits}));
@@ -109,7 +113,8 @@ TEST(ExtractWord, TellsNumbersWhereverTheirLastDigitFalls) {
   }
 }
 
-TEST(IsNumber, AcceptsDecimalDigitsOnly) {
+// The number test that ExtractWord gives with a word.
+TEST(ExtractWord, TellsNumbersByDecimalDigitsOnly) {
   struct {
     const char* Word;
     bool Numeric;
@@ -119,8 +124,13 @@ TEST(IsNumber, AcceptsDecimalDigitsOnly) {
       {":", false},  {"\xB9", false},  // N-sign of code page 1251, not a digit
   };
   for (const auto& C : Cases) {
-    const TLine Line = LineOf(C.Word);
-    EXPECT_EQ(IsNumber(TPaddedBytes{LineText(Line)}), C.Numeric) << C.Word;
+    const TPaddedBuffer Line = LineOf(std::string(C.Word) + "  ");  // the empty word, too
+    TPaddedBytes Rest = BytesOf(Line);
+    TPaddedBytes W;
+    bool IsNumber = !C.Numeric;
+    ExtractWord(Rest, W, IsNumber);
+    EXPECT_EQ(TextOf(W), C.Word);
+    EXPECT_EQ(IsNumber, C.Numeric) << C.Word;
   }
 }
 
@@ -137,9 +147,9 @@ class RearrangeLineTest : public ::testing::Test {
   void TearDown() override { unlink(Path.c_str()); }
 
   std::string Rearranged(std::string_view Text) {
-    TLine Line = LineOf(Text);
+    TPaddedBuffer Line = LineOf(Text);
     TTextFile Out;
-    SetFileName(Out, Path.c_str());
+    InitTextFile(Out, Path.c_str());
     CreateForWriting(Out);
     TQueue Q{};
     InitQueue(Q);
@@ -176,7 +186,8 @@ TEST_F(RearrangeLineTest, NonNumbersThenNumbersEachInOrder) {
       {"5", "5·"},
       {"a→1·b", "a→1·b·"},
       {"1··a", "a·1·"},
-      // The first number occurring again later is rotated like any number.
+      // The first number occurring again later is a number like any other:
+      // it keeps its place among the numbers.
       {"1·a·1·2·b", "a·b·1·1·2·"},
       {"1·2·a·1·b·3", "a·b·1·2·1·3·"},
       {"x·1·2·y·1·z·3·w", "x·y·z·w·1·2·1·3·"},

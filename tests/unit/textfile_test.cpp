@@ -44,14 +44,14 @@ class TextFileTest : public ::testing::Test {
   std::vector<std::string> Lines(const std::string& Bytes) {
     WriteFileBytes(Path("in"), Bytes);
     TTextFile F;
-    SetFileName(F, Path("in").c_str());
+    InitTextFile(F, Path("in").c_str());
     OpenForReading(F);
     EXPECT_EQ(PendingError(), 0u);
     std::vector<std::string> Out;
-    TLine Line{};
+    TPaddedBuffer Line{};
     while (!AtEndOfText(F)) {
       ReadLine(F, Line);
-      Out.emplace_back(LineText(Line));
+      Out.emplace_back(TextOf(BytesOf(Line)));
       EXPECT_EQ(std::string(Line.Bytes.get() + Line.Size, kPadding), std::string(kPadding, ' '))
           << "behind line " << Out.size();
     }
@@ -157,15 +157,15 @@ TEST_F(TextFileTest, ACrAtTheEndOfAShortReadDoesNotEndItsLine) {
     close(Fd);
   });
   TTextFile F;
-  SetFileName(F, Path("fifo").c_str());
+  InitTextFile(F, Path("fifo").c_str());
   OpenForReading(F);
   // Without a reader the writer would wait in its open for ever.
   if (PendingError() != 0) close(open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   std::vector<std::string> Got;
-  TLine Line{};
+  TPaddedBuffer Line{};
   while (PendingError() == 0 && !AtEndOfText(F)) {
     ReadLine(F, Line);
-    Got.emplace_back(LineText(Line));
+    Got.emplace_back(TextOf(BytesOf(Line)));
   }
   CloseFile(F);
   Writer.join();
@@ -179,7 +179,7 @@ TEST_F(TextFileTest, ACrAtTheEndOfAShortReadDoesNotEndItsLine) {
 
 TEST_F(TextFileTest, WritesOnlyWhole128ByteBlocksUntilClose) {
   TTextFile F;
-  SetFileName(F, Path("out").c_str());
+  InitTextFile(F, Path("out").c_str());
   CreateForWriting(F);
   std::string Expected;
   for (int I = 0; I < 100; ++I) {
@@ -195,28 +195,32 @@ TEST_F(TextFileTest, WritesOnlyWhole128ByteBlocksUntilClose) {
   EXPECT_EQ(ReadFileBytes(Path("out")), Expected);
 }
 
-// The words of a line go out through a write run: it must send the same
-// 128-byte blocks at the same moments as plain writes, whatever the sizes,
-// and leave the file where plain writes would go on.
+// The words of a line go out through a write run, each with a space behind
+// it: it must send the same 128-byte blocks at the same moments as plain
+// writes, whatever the sizes, and leave the file where plain writes would go
+// on.
 TEST_F(TextFileTest, AWriteRunSendsTheBlocksPlainWritesWould) {
   TTextFile F;
-  SetFileName(F, Path("out").c_str());
+  InitTextFile(F, Path("out").c_str());
   CreateForWriting(F);
   WriteText(F, "head");
   std::string Expected = "head";
   TWriteRun Run = BeginWriteRun(F);
-  // From 4 bytes in, the first round fills the buffer exactly three times,
-  // the last from empty, and runs over it twice; the second round, from
-  // another place, runs over it at other places.
-  const std::size_t Sizes[] = {124, 1, 127, 15, 16, 17, 80, 0, 128, 129, 300, 3};
+  // From 4 bytes in, the words and their spaces of the first round fill the
+  // buffer exactly three times, the last from empty, and run over it four
+  // times; the second round, from another place, runs over it at other
+  // places.
+  const std::size_t Sizes[] = {123, 0, 126, 127, 15, 16, 17, 80, 0, 128, 300, 3};
   for (int Round = 0; Round < 2; ++Round) {
     for (std::size_t Size : Sizes) {
       std::string Bytes(Size, static_cast<char>('a' + Expected.size() % 26));
       Bytes += std::string(kPadding, '#');  // may be read, never written
       // It goes to the system when it fills the buffer, and only then.
-      const bool Fills = Size >= 128 - Expected.size() % 128;
-      EXPECT_EQ(AddToWriteRun(Run, TPaddedBytes{{Bytes.data(), Size}}), Fills) << Size;
+      const bool Fills = Size + 1 >= 128 - Expected.size() % 128;
+      EXPECT_EQ(AddWordToWriteRun(Run, TPaddedBytes{Bytes.data(), Bytes.data() + Size}), Fills)
+          << Size;
       Expected.append(Bytes, 0, Size);
+      Expected += ' ';
       ASSERT_EQ(PendingError(), 0u);
       ASSERT_EQ(SizeOf(Path("out")), static_cast<long>(Expected.size() / 128 * 128))
           << "after " << Expected.size() << " bytes";
@@ -234,7 +238,7 @@ TEST_F(TextFileTest, AWriteRunSendsTheBlocksPlainWritesWould) {
 TEST_F(TextFileTest, ALineEndThatFillsTheBufferSendsItAtOnce) {
   for (std::size_t Before : {124, 125, 126, 127, 128}) {
     TTextFile F;
-    SetFileName(F, Path("out").c_str());
+    InitTextFile(F, Path("out").c_str());
     CreateForWriting(F);
     WriteText(F, std::string(Before, 'e'));
     WriteLineEnd(F);
@@ -247,19 +251,19 @@ TEST_F(TextFileTest, ALineEndThatFillsTheBufferSendsItAtOnce) {
 
 // After a failure a write run, and a line end, write nothing, as every
 // operation then, and leave the file's place as it was for what may come
-// once it is forgotten.
+// once it is taken.
 TEST_F(TextFileTest, AWriteRunAfterAFailureWritesNothing) {
   TTextFile F;
-  SetFileName(F, Path("out").c_str());
+  InitTextFile(F, Path("out").c_str());
   CreateForWriting(F);
   WriteText(F, "kept");
   TTextFile Missing;
-  SetFileName(Missing, Path("missing").c_str());
+  InitTextFile(Missing, Path("missing").c_str());
   OpenForReading(Missing);
   ASSERT_EQ(PendingError(), 2u);
   TWriteRun Run = BeginWriteRun(F);
   const std::string Bytes(300 + kPadding, 'w');
-  for (std::size_t Size : {10, 300}) AddToWriteRun(Run, TPaddedBytes{{Bytes.data(), Size}});
+  for (std::size_t Size : {10, 300}) AddWordToWriteRun(Run, {Bytes.data(), Bytes.data() + Size});
   EndWriteRun(Run);
   WriteLineEnd(F);
   EXPECT_EQ(PendingError(), 2u);
@@ -273,7 +277,7 @@ TEST_F(TextFileTest, AWriteRunAfterAFailureWritesNothing) {
 TEST_F(TextFileTest, CreateForWritingTruncatesAnExistingFile) {
   WriteFileBytes(Path("out"), std::string(1000, 'o'));
   TTextFile F;
-  SetFileName(F, Path("out").c_str());
+  InitTextFile(F, Path("out").c_str());
   CreateForWriting(F);
   WriteText(F, "new");
   CloseFile(F);
@@ -283,28 +287,28 @@ TEST_F(TextFileTest, CreateForWritingTruncatesAnExistingFile) {
 
 TEST_F(TextFileTest, FailuresLeaveTheSystemCodeAndStopLaterOperations) {
   TTextFile F;
-  SetFileName(F, Path("missing").c_str());
+  InitTextFile(F, Path("missing").c_str());
   OpenForReading(F);
   EXPECT_EQ(PendingError(), 2u);
   ForgetPendingError();
 
-  SetFileName(F, Path("no-dir/missing").c_str());
+  InitTextFile(F, Path("no-dir/missing").c_str());
   OpenForReading(F);
   EXPECT_EQ(PendingError(), 2u);
   ForgetPendingError();
 
   WriteFileBytes(Path("plain"), "x");
-  SetFileName(F, Path("plain/below").c_str());
+  InitTextFile(F, Path("plain/below").c_str());
   OpenForReading(F);
   EXPECT_EQ(PendingError(), 3u);
   ForgetPendingError();
 
   ASSERT_EQ(mkdir(Path("dir").c_str(), 0755), 0);
-  SetFileName(F, Path("dir").c_str());
+  InitTextFile(F, Path("dir").c_str());
   CreateForWriting(F);
   EXPECT_EQ(PendingError(), 5u);
   // A pending failure makes the next operation do nothing.
-  SetFileName(F, Path("later").c_str());
+  InitTextFile(F, Path("later").c_str());
   CreateForWriting(F);
   EXPECT_EQ(PendingError(), 5u);
   EXPECT_EQ(SizeOf(Path("later")), -1);
@@ -320,10 +324,10 @@ TEST_F(TextFileTest, CreatingTheFileThatIsOpenForReadingFailsWithSharingViolatio
   ASSERT_EQ(symlink(Path("in").c_str(), Path("soft").c_str()), 0);
   for (const char* Other : {"in", "hard", "soft"}) {
     TTextFile In, Out;
-    SetFileName(In, Path("in").c_str());
+    InitTextFile(In, Path("in").c_str());
     OpenForReading(In);
     ASSERT_EQ(PendingError(), 0u);
-    SetFileName(Out, Path(Other).c_str());
+    InitTextFile(Out, Path(Other).c_str());
     CreateForWriting(Out);
     EXPECT_EQ(PendingError(), 32u) << Other;
     ForgetPendingError();
@@ -332,7 +336,7 @@ TEST_F(TextFileTest, CreatingTheFileThatIsOpenForReadingFailsWithSharingViolatio
   }
   // Once the input is closed the file may be written again.
   TTextFile Out;
-  SetFileName(Out, Path("soft").c_str());
+  InitTextFile(Out, Path("soft").c_str());
   CreateForWriting(Out);
   CloseFile(Out);
   EXPECT_EQ(PendingError(), 0u);
@@ -341,7 +345,7 @@ TEST_F(TextFileTest, CreatingTheFileThatIsOpenForReadingFailsWithSharingViolatio
 
 TEST_F(TextFileTest, ADeviceIsOpenedWithoutTruncationAndFailsOnWrite) {
   TTextFile F;
-  SetFileName(F, "/dev/full");
+  InitTextFile(F, "/dev/full");
   CreateForWriting(F);
   ASSERT_EQ(PendingError(), 0u);
   WriteText(F, std::string(127, 'f'));

@@ -1,20 +1,29 @@
 // What the unit tests of the core share: a line as the line reader leaves
-// it, and the way past a failure for the tests that go on after one.
+// it, a word from anywhere but the queue's store, and the way past a failure
+// for the tests that go on after one.
 #pragma once
 
+#include <deque>
+#include <string>
 #include <string_view>
 
-#include "line_buffer.h"
-#include "os.h"
+#include "padded_bytes.h"
+#include "textfile.h"
 
-inline TLine LineOf(std::string_view Text) {
-  TLine Line{};
-  ClearLine(Line);
-  AppendToLine(Line, Text);
+inline TPaddedBuffer LineOf(std::string_view Text) {
+  TPaddedBuffer Line{};
+  ClearBuffer(Line);
+  AppendBytes(Line, Text);
   return Line;
 }
 
-// The text files' pending failure code, which the program sets in
-// textfile.cpp only and reads through PendingError().
-extern os::TError PendingErrorCode;
-inline void ForgetPendingError() { PendingErrorCode = 0; }
+// Text in bytes of its own with room behind them, kept for the rest of the
+// test's process.
+inline TPaddedBytes Padded(std::string_view Text) {
+  static std::deque<std::string> Kept;
+  Kept.push_back(std::string(Text) + std::string(kPadding, '#'));
+  return {Kept.back().data(), Kept.back().data() + Text.size()};
+}
+
+// Forgets a failure that a test made on purpose.
+inline void ForgetPendingError() { TakePendingError(); }

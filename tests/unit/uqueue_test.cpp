@@ -18,71 +18,82 @@
 
 namespace {
 
-std::string_view Between(const char* Begin, const char* End) {
-  return {Begin, static_cast<std::size_t>(End - Begin)};
-}
-
 std::vector<std::string> Drain(TQueue& Q) {
   std::vector<std::string> Out;
-  std::string W;
+  TPaddedBytes W;
   while (!IsEmpty(Q)) {
     Dequeue(Q, W);
-    Out.push_back(W);
+    Out.emplace_back(TextOf(W));
   }
   return Out;
 }
 
+// A word taken out is put back from where Dequeue shows it, in the store,
+// also the last one, with the queue empty in between.
 TEST(Queue, WordsLeaveInTheOrderTheyEnteredIncludingPutBackOnes) {
   TQueue Q{};
   InitQueue(Q);
-  for (const char* W : {"a", "", "1", "b"}) Enqueue(Q, W);
-  std::string W;
+  for (const char* W : {"a", "", "1", "b"}) Enqueue(Q, Padded(W));
+  TPaddedBytes W;
   Dequeue(Q, W);
-  EXPECT_EQ(W, "a");
+  EXPECT_EQ(TextOf(W), "a");
   Enqueue(Q, W);  // put back: behind everything still queued
   Dequeue(Q, W);
-  EXPECT_EQ(W, "");
+  EXPECT_EQ(TextOf(W), "");
   Enqueue(Q, W);
   EXPECT_EQ(Drain(Q), (std::vector<std::string>{"1", "b", "a", ""}));
+  InitQueue(Q);
+  Enqueue(Q, Padded("alone"));
+  Dequeue(Q, W);
+  ASSERT_TRUE(IsEmpty(Q));
+  Enqueue(Q, W);
+  EXPECT_EQ(Drain(Q), (std::vector<std::string>{"alone"}));
 }
 
 TEST(Queue, DequeueOnEmptyQueueLeavesTheWordAlone) {
   TQueue Q{};
   InitQueue(Q);
-  std::string W = "kept";
+  const TPaddedBytes Kept = Padded("kept");
+  TPaddedBytes W = Kept;
   Dequeue(Q, W);
-  EXPECT_EQ(W, "kept");
+  EXPECT_EQ(TextOf(W), "kept");
+  EXPECT_EQ(W.Begin, Kept.Begin);
   EXPECT_TRUE(IsEmpty(Q));
 }
 
 TEST(Queue, RunningEmptyAndRefillingIgnoresTheStaleTail) {
   TQueue Q{};
   InitQueue(Q);
-  std::string W;
-  Enqueue(Q, "x");
+  TPaddedBytes W;
+  Enqueue(Q, Padded("x"));
   Dequeue(Q, W);
   ASSERT_TRUE(IsEmpty(Q));
   // The driver resets the queue before every line, as here.
   InitQueue(Q);
-  Enqueue(Q, "y");
+  Enqueue(Q, Padded("y"));
   EXPECT_EQ(Q.Head, Q.Tail);
-  Enqueue(Q, "z");
+  Enqueue(Q, Padded("z"));
   EXPECT_EQ(Drain(Q), (std::vector<std::string>{"y", "z"}));
 }
 
+// A word from anywhere else is copied: a change to its bytes later does not
+// reach the queue. (What Dequeue gives cannot be changed: it views the
+// store's own bytes.)
 TEST(Queue, QueuedWordsAreCopiesOfTheirOwn) {
   TQueue Q{};
   InitQueue(Q);
   std::string W = "long enough to live on the heap, not in a small buffer";
-  Enqueue(Q, W);
-  Enqueue(Q, W);
+  const std::size_t Size = W.size();
+  W += std::string(kPadding, '#');
+  Enqueue(Q, {W.data(), W.data() + Size});
+  Enqueue(Q, {W.data(), W.data() + Size});
   W[0] = 'L';
-  std::string Out;
+  TPaddedBytes Out;
   Dequeue(Q, Out);
-  EXPECT_EQ(Out[0], 'l');
-  Out[1] = 'O';
-  Dequeue(Q, W);
-  EXPECT_EQ(W, "long enough to live on the heap, not in a small buffer");
+  EXPECT_EQ(Out.Begin[0], 'l');
+  W[1] = 'O';
+  Dequeue(Q, Out);
+  EXPECT_EQ(TextOf(Out), "long enough to live on the heap, not in a small buffer");
 }
 
 // Once the queue has run empty nothing of its store is in use, and it is
@@ -91,20 +102,20 @@ TEST(Queue, QueuedWordsAreCopiesOfTheirOwn) {
 TEST(Queue, RunningEmptyUsesTheStoreAgainFromItsStart) {
   TQueue Q{};
   InitQueue(Q);
-  std::string W;
-  Enqueue(Q, "some word");
-  Enqueue(Q, "another");
+  TPaddedBytes W;
+  Enqueue(Q, Padded("some word"));
+  Enqueue(Q, Padded("another"));
   const PNode FirstNode = Q.Head;
-  const char* FirstBytes = HeadWord(Q).Text.data();
   Dequeue(Q, W);
+  const char* FirstBytes = W.Begin;
   Dequeue(Q, W);
   for (int Round = 0; Round < 3; ++Round) {
     InitQueue(Q);
-    Enqueue(Q, "some word");
+    Enqueue(Q, Padded("some word"));
     EXPECT_EQ(Q.Head, FirstNode) << "round " << Round;
-    EXPECT_EQ(HeadWord(Q).Text.data(), FirstBytes) << "round " << Round;
     Dequeue(Q, W);
-    EXPECT_EQ(W, "some word");
+    EXPECT_EQ(W.Begin, FirstBytes) << "round " << Round;
+    EXPECT_EQ(TextOf(W), "some word");
   }
 }
 
@@ -124,12 +135,12 @@ TEST(Queue, ManyWordsOfAllSizesSurviveRefillsAndReuse) {
     TQueue Q{};
     InitQueue(Q);
     std::vector<std::string> Out;
-    std::string W;
+    TPaddedBytes W;
     for (std::size_t I = 0; I < Words.size(); ++I) {
-      Enqueue(Q, Words[I]);
+      Enqueue(Q, Padded(Words[I]));
       for (int Leaving = 0; Leaving < 2 && I % 3 == 2; ++Leaving) {
         Dequeue(Q, W);
-        Out.push_back(W);
+        Out.emplace_back(TextOf(W));
       }
     }
     for (const std::string& Rest : Drain(Q)) Out.push_back(Rest);
@@ -150,33 +161,35 @@ TEST(Queue, WordsOverManyNodeBlocksKeepTheirOrder) {
   for (int Round = 0; Round < 2; ++Round) {
     TQueue Q{};
     InitQueue(Q);
-    TLine Copy = LineOf(Line);
+    TPaddedBuffer Copy = LineOf(Line);
     const char* Kept = HandLineToQueue(Copy).Begin;
     for (const std::string& W : Words) {
-      Enqueue(Q, {Kept, W.size()});
+      Enqueue(Q, {Kept, Kept + W.size()});
       Kept += W.size() + 1;
     }
     std::vector<std::string> Tail;
+    TPaddedBytes W;
     for (std::size_t I = 0; I < Words.size(); ++I) {
-      ASSERT_EQ(HeadWord(Q).Text, Words[I]) << "word " << I;
+      Dequeue(Q, W);
+      ASSERT_EQ(TextOf(W), Words[I]) << "word " << I;
       if (I % 3 == 0) {
-        Enqueue(Q, HeadWord(Q).Text);
+        Enqueue(Q, W);
         Tail.push_back(Words[I]);
       }
-      DropHead(Q);
     }
     ASSERT_EQ(Drain(Q), Tail) << "round " << Round;
   }
 }
 
-// The steps that work on the head node in place against a model queue of
-// strings: HeadWord is the word Dequeue would give and DropHead releases it,
-// also when the head word is queued again from where it lies, on a queue of
-// one word too (head and tail the same node). Each round hands the store a
+// Dequeue and Enqueue against a model queue of strings: the word Dequeue
+// shows stays whole until the next operation, also when it is queued again
+// from where it lies, on a queue of one word too (the queue empty in
+// between, the store about to start again). Each round hands the store a
 // line with the queue empty, as the pass does, queues the line's words from
-// where they lie and copied words among them, over node blocks and rewinds;
-// the bytes behind every head word may be read as its padding promises.
-TEST(Queue, WorkingOnTheHeadInPlaceMatchesDequeueAndEnqueue) {
+// where they lie and copied words among them, over node blocks and the
+// store's new starts; the bytes behind every word taken out may be read as
+// its padding promises.
+TEST(Queue, DequeueAndPutBackMatchAModelQueue) {
   std::mt19937 Rng(11);
   std::deque<std::string> Model;
   TQueue Q{};
@@ -196,32 +209,32 @@ TEST(Queue, WorkingOnTheHeadInPlaceMatchesDequeueAndEnqueue) {
       Places.emplace_back(Text.size(), W.size());
       Text += W + " ";
     }
-    TLine Line = LineOf(Text);
-    const TPaddedLine Kept = HandLineToQueue(Line);
+    TPaddedBuffer Line = LineOf(Text);
+    const TPaddedBytes Kept = HandLineToQueue(Line);
     EXPECT_EQ(Line.Size, 0u);
-    ASSERT_EQ(Between(Kept.Begin, Kept.End), Text);
+    ASSERT_EQ(TextOf(Kept), Text);
     EXPECT_EQ(std::string(Kept.End, kPadding), std::string(kPadding, ' '));
     for (const auto& [At, Size] : Places) {
-      Enqueue(Q, {Kept.Begin + At, Size});
+      Enqueue(Q, {Kept.Begin + At, Kept.Begin + At + Size});
       Model.push_back(Text.substr(At, Size));
     }
     for (int Step = 0; !Model.empty(); ++Step) {
       const unsigned Pick = Rng() % 10;
       if (Pick < 2) {
         const std::string W = Word(Step);
-        Enqueue(Q, W);
+        Enqueue(Q, Padded(W));
         Model.push_back(W);
         continue;
       }
       ASSERT_FALSE(IsEmpty(Q));
-      const TPaddedBytes Head = HeadWord(Q);
-      ASSERT_EQ(Head.Text, Model.front()) << "round " << Round << " step " << Step;
-      std::memcpy(Padding, Head.Text.data() + Head.Text.size(), kPadding);
+      TPaddedBytes Head;
+      Dequeue(Q, Head);
+      ASSERT_EQ(TextOf(Head), Model.front()) << "round " << Round << " step " << Step;
+      std::memcpy(Padding, Head.End, kPadding);
       if (Pick < 5) {
-        Enqueue(Q, Head.Text);
+        Enqueue(Q, Head);
         Model.push_back(Model.front());
       }
-      DropHead(Q);
       Model.pop_front();
       ASSERT_EQ(IsEmpty(Q), Model.empty());
     }
@@ -235,13 +248,13 @@ TEST(Queue, WorkingOnTheHeadInPlaceMatchesDequeueAndEnqueue) {
 TEST(Queue, EvenTheFirstWordEverHasItsPadding) {
   TQueue Q{};
   InitQueue(Q);
-  Enqueue(Q, std::string_view{});
-  const TPaddedBytes Head = HeadWord(Q);
-  ASSERT_NE(Head.Text.data(), nullptr);
-  EXPECT_EQ(Head.Text.size(), 0u);
+  Enqueue(Q, TPaddedBytes{});
+  TPaddedBytes Head;
+  Dequeue(Q, Head);
+  ASSERT_NE(Head.Begin, nullptr);
+  EXPECT_EQ(Head.End, Head.Begin);
   char Copy[kPadding];
   CopyPadded(Copy, Head);
-  DropHead(Q);
   EXPECT_TRUE(IsEmpty(Q));
 }
 
@@ -251,10 +264,10 @@ TEST(Queue, EvenTheFirstWordEverHasItsPadding) {
 TEST(Queue, ALongLinesBufferIsNotKeptForTheLinesAfterIt) {
   TQueue Q{};
   InitQueue(Q);
-  TLine Line = LineOf(std::string(200000, 'x'));
+  TPaddedBuffer Line = LineOf(std::string(200000, 'x'));
   HandLineToQueue(Line);
-  ClearLine(Line);
-  AppendToLine(Line, "short");
+  ClearBuffer(Line);
+  AppendBytes(Line, "short");
   HandLineToQueue(Line);
   EXPECT_EQ(Line.Size, 0u);
   EXPECT_LE(Line.Capacity, 64u * 1024);
@@ -266,19 +279,19 @@ TEST(Queue, ALongLinesBufferIsNotKeptForTheLinesAfterIt) {
 // was. Such a line cannot be made, so its size is only claimed here: the
 // sum of the two sizes, wrapped, would have asked for a few bytes and then
 // copied the whole claimed line into them.
-TEST(LineBuffer, AnAppendPastWhatASizeCountsRunsOutOfMemory) {
-  TLine Line = LineOf("abc");
+TEST(PaddedBuffer, AnAppendPastWhatASizeCountsRunsOutOfMemory) {
+  TPaddedBuffer Line = LineOf("abc");
   const std::size_t RealSize = Line.Size;
   const std::size_t RealCapacity = Line.Capacity;
   const std::size_t Claimed = SIZE_MAX - kPadding - 4;
   Line.Size = Claimed;
   Line.Capacity = Claimed;
-  EXPECT_THROW(AppendToLine(Line, "0123456789"), std::bad_alloc);
+  EXPECT_THROW(AppendBytes(Line, "0123456789"), std::bad_alloc);
   EXPECT_EQ(Line.Size, Claimed);
   EXPECT_EQ(Line.Capacity, Claimed);
   Line.Size = RealSize;
   Line.Capacity = RealCapacity;
-  EXPECT_EQ(LineText(Line), "abc");
+  EXPECT_EQ(TextOf(BytesOf(Line)), "abc");
 }
 
 // The queue's own bytes are its own: a line handed over cannot be changed
@@ -286,14 +299,14 @@ TEST(LineBuffer, AnAppendPastWhatASizeCountsRunsOutOfMemory) {
 TEST(Queue, HandedOverBytesAreTheQueuesOwn) {
   TQueue Q{};
   InitQueue(Q);
-  TLine Line = LineOf("first line of words, long enough for the heap");
-  const TPaddedLine Kept = HandLineToQueue(Line);
+  TPaddedBuffer Line = LineOf("first line of words, long enough for the heap");
+  const TPaddedBytes Kept = HandLineToQueue(Line);
   const std::size_t Size = static_cast<std::size_t>(Kept.End - Kept.Begin);
-  Enqueue(Q, Between(Kept.Begin, Kept.Begin + 5));
-  Enqueue(Q, Between(Kept.Begin + 6, Kept.Begin + 10));
-  ClearLine(Line);
-  AppendToLine(Line, std::string(Size, '#'));
-  Enqueue(Q, LineText(Line));
+  Enqueue(Q, {Kept.Begin, Kept.Begin + 5});
+  Enqueue(Q, {Kept.Begin + 6, Kept.Begin + 10});
+  ClearBuffer(Line);
+  AppendBytes(Line, std::string(Size, '#'));
+  Enqueue(Q, BytesOf(Line));
   EXPECT_EQ(Drain(Q), (std::vector<std::string>{"first", "line", std::string(Size, '#')}));
 }
 
@@ -307,7 +320,7 @@ TEST(Queue, WordsPastFourGiBOfLineKeepTheirPlaces) {
   constexpr std::size_t kFourGiB = std::size_t{1} << 32;
   constexpr std::size_t kSize = kFourGiB + (std::size_t{1} << 20);
   constexpr std::size_t kCapacity = kSize + (std::size_t{1} << 20);  // room for the copies
-  TLine Line{};
+  TPaddedBuffer Line{};
   Line.Bytes.reset(new char[kCapacity + kPadding]);
   Line.Size = kSize;
   Line.Capacity = kCapacity;
@@ -329,31 +342,31 @@ TEST(Queue, WordsPastFourGiBOfLineKeepTheirPlaces) {
 
   TQueue Q{};
   InitQueue(Q);
-  const TPaddedLine Kept = HandLineToQueue(Line);
-  ASSERT_EQ(Kept.End - Kept.Begin, static_cast<std::ptrdiff_t>(kSize));
-  for (const TPlaced& P : InPlace) Enqueue(Q, {Kept.Begin + P.At, P.Word.size()});
+  const TPaddedBytes Kept = HandLineToQueue(Line);
+  const char* const Begin = Kept.Begin;
+  ASSERT_EQ(static_cast<std::size_t>(Kept.End - Begin), kSize);
+  for (const TPlaced& P : InPlace) Enqueue(Q, {Begin + P.At, Begin + P.At + P.Word.size()});
   const std::string Copied[] = {"copied", std::string(70001, 'x')};
-  for (const std::string& W : Copied) Enqueue(Q, W);
+  for (const std::string& W : Copied) Enqueue(Q, Padded(W));
 
+  TPaddedBytes W;
   for (const TPlaced& P : InPlace) {
     ASSERT_FALSE(IsEmpty(Q));
-    EXPECT_EQ(HeadWord(Q).Text.data(), Kept.Begin + P.At) << P.At;
-    std::string W;
     Dequeue(Q, W);
-    EXPECT_EQ(W, P.Word) << P.At;
+    EXPECT_EQ(W.Begin, Begin + P.At) << P.At;
+    EXPECT_EQ(TextOf(W), P.Word) << P.At;
   }
   for (const std::string& Want : Copied) {
     ASSERT_FALSE(IsEmpty(Q));
-    EXPECT_GE(static_cast<std::size_t>(HeadWord(Q).Text.data() - Kept.Begin), kSize);
-    std::string W;
     Dequeue(Q, W);
-    EXPECT_EQ(W, Want);
+    EXPECT_GE(static_cast<std::size_t>(W.Begin - Begin), kSize);
+    EXPECT_EQ(TextOf(W), Want);
   }
   EXPECT_TRUE(IsEmpty(Q));
 
   const std::size_t Page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   std::vector<unsigned char> Resident((kCapacity + kPadding + Page - 1) / Page);
-  ASSERT_EQ(mincore(const_cast<char*>(Kept.Begin), kCapacity + kPadding, Resident.data()), 0);
+  ASSERT_EQ(mincore(const_cast<char*>(Begin), kCapacity + kPadding, Resident.data()), 0);
   std::size_t Pages = 0;
   for (unsigned char R : Resident) Pages += R & 1;
   EXPECT_LT(Pages * Page, std::size_t{4} << 20) << "of the line's " << kSize << " bytes";
