@@ -90,18 +90,6 @@ TRunResult FinishLettingGo(TRunningNumtail& Run) {
   return FinishNumtail(Run);
 }
 
-// Opens Path for writing without waiting, trying again for a while when it
-// has no reader yet (ENXIO): a reader that has just been let go makes its
-// open only then. -1 when nobody comes to read it.
-int OpenWriterOnceRead(const std::string& Path) {
-  int Writer = -1;
-  for (const long Until = NowMs() + 5000; Writer < 0 && NowMs() < Until;) {
-    Writer = open(Path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (Writer < 0) usleep(5 * 1000);
-  }
-  return Writer;
-}
-
 // The end of a reading run A after its writer B has ended: B's lines if B
 // ended normally; otherwise B must have found no reader and left A waiting,
 // and A reads a late writer of the test's.

@@ -532,6 +532,15 @@ bool WaitUntilWaitingForFifoPartner(pid_t Pid) {
   });
 }
 
+int OpenWriterOnceRead(const std::string& Path) {
+  int Writer = -1;
+  for (const long Until = NowMs() + 5000; Writer < 0 && NowMs() < Until;) {
+    Writer = open(Path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (Writer < 0) usleep(5 * 1000);
+  }
+  return Writer;
+}
+
 bool HoldsFile(pid_t Pid, const std::string& Path) {
   struct stat Want;
   if (stat(Path.c_str(), &Want) != 0) return false;

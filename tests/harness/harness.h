@@ -181,6 +181,11 @@ bool HoldsFile(pid_t Pid, const std::string& Path);
 // first or does not get there.
 bool WaitUntilHolding(pid_t Pid, const std::string& Path);
 
+// Opens the FIFO at Path for writing without waiting, trying again for a
+// few seconds while it has no reader (ENXIO): a reader that has just been
+// let go makes its open only then. -1 when nobody comes to read it.
+int OpenWriterOnceRead(const std::string& Path);
+
 // An unprivileged user for the runs that test permissions, which root
 // passes: as root the child drops to "nobody", otherwise it runs as the
 // current user. False, with the reason, when there is no such user.

@@ -3,7 +3,9 @@
 // writer; a run writing it needs a reader, or fails at once; a reading run
 // and a writing run are a pipeline; of two writing runs the second is
 // refused before it writes a byte. A run opens a FIFO only in the direction
-// it uses, so no other program waiting on it is woken by it. POSIX only:
+// it uses, so no other program waiting on it is woken by it (that a run's
+// own input named as "output.txt" is refused before it is opened again is
+// shown in faulty/fifo_race_test.cpp, by a pause at that open). POSIX only:
 // Windows has no FIFOs among its files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -32,18 +34,6 @@ void StartShellWriter(TRunningNumtail& Run, const std::string& Dir, const std::s
   StartNumtail(Run, Dir,
                {.Command = {"/bin/sh", "-c", "printf '%s' \"$1\" > \"$2\"", "sh", Bytes, Name},
                 .TimeoutSeconds = 20});
-}
-
-// Opens Path for writing without waiting, trying again for a while when it
-// has no reader yet (ENXIO): a run that has just been let go makes its open
-// only then. -1 when nobody comes to read it.
-int OpenWriterOnceRead(const std::string& Path) {
-  int Writer = -1;
-  for (const long Until = NowMs() + 5000; Writer < 0 && NowMs() < Until;) {
-    Writer = open(Path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (Writer < 0) usleep(5 * 1000);
-  }
-  return Writer;
 }
 
 // A FIFO named as the input is read as a pipe is: the run waits for its
@@ -226,25 +216,6 @@ TEST_F(Fifo, AsTheInputIsReadWhateverLockAnotherProgramHolds) {
   EXPECT_EQ(W.ExitStatus, 0);
   ExpectNormalEnd(R);
   EXPECT_EQ(D.Get("output.txt"), "q r 5 \r\n");
-}
-
-// The run's own input, a FIFO, named again as "output.txt" (a link to it)
-// is refused with 32, as every other file the run reads would be.
-TEST_F(Fifo, TheRunsOwnInputAsOutputTxtIsRefused) {
-  TTempDir D;
-  ASSERT_EQ(mkfifo(D.Path("f").c_str(), 0644), 0);
-  ASSERT_EQ(symlink("f", D.Path("output.txt").c_str()), 0);
-  D.Put("name", "f\n");
-  TRunningNumtail Run;
-  StartNumtail(Run, D.Dir, {.StdinPath = D.Path("name"), .TimeoutSeconds = 20});
-  ASSERT_TRUE(WaitUntilHolding(Run.Pid, D.Path("f")));
-  const int Writer = open(D.Path("f").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(Writer, 0);
-  const std::string Lines = "a 1\n";
-  EXPECT_EQ(write(Writer, Lines.data(), Lines.size()), static_cast<ssize_t>(Lines.size()));
-  close(Writer);
-  const TRunResult R = FinishNumtail(Run);
-  ExpectSharingViolation(R, kSiteCreateOutput);
 }
 
 }  // namespace
