@@ -421,6 +421,50 @@ TEST(FaultLocks, HeldByAnotherIsASharingViolationRefusedGoesOn) {
   EXPECT_EQ(F.Dir.Get("output.txt"), kOldOutput);
 }
 
+// A file the rule refuses is refused by what its name says, before it is
+// opened: the run never makes the open (a pause there is never reached), so
+// nothing it would tell the file's other users (a FIFO's other side) is
+// told. The input written by standard output, "output.txt" named as the
+// input, and a read-only "output.txt".
+TEST(FaultLocks, ARefusedFileIsNeverOpened) {
+  struct TRefusedCase {
+    const char* What;
+    std::string Typed;
+    bool StdoutIntoInput;
+    mode_t OutputMode;  // chmod of output.txt; 0: left as it is
+    const char* Pause;  // the open the refusal must come before
+    std::uint32_t Site;
+    const char* Message;
+  };
+  const TRefusedCase Cases[] = {
+      {"the input written by standard output", kInputName + "\n", true, 0, "open:1", kSiteOpenInput,
+       "I/O error 32"},
+      {"output.txt named as the input", "output.txt\n", false, 0, "open:2", kSiteCreateOutput,
+       "I/O error 32"},
+      {"a read-only output.txt", kInputName + "\n", false, 0444, "open:2", kSiteCreateOutput,
+       "File access denied"},
+  };
+  for (const TRefusedCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TFixture F;
+    if (C.OutputMode != 0) {
+      ASSERT_EQ(chmod(F.Dir.Path("output.txt").c_str(), C.OutputMode), 0);
+    }
+    TRunOptions O{.Stdin = C.Typed, .ExtraEnv = {std::string("NUMTAIL_PAUSE=") + C.Pause}};
+    if (C.StdoutIntoInput) {
+      O.StdoutPath = F.Dir.Path(kInputName);
+      O.AppendRedirects = true;
+    }
+    TRunningNumtail Run;
+    StartNumtail(Run, F.Dir.Dir, O);
+    const bool Stopped = StopsBeforeItEnds(Run);
+    const TRunResult R = FinishNumtail(Run);
+    EXPECT_FALSE(Stopped) << "the run went on to open the file it refuses";
+    ExpectFailureReport(R, C.Site, C.Message);
+    EXPECT_EQ(F.Dir.Get("output.txt"), kOldOutput);
+  }
+}
+
 // An interrupted lock is asked for again: with the file held by another
 // process meanwhile, the second answer refuses the run, before anything is
 // truncated.

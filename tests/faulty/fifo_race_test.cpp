@@ -219,8 +219,8 @@ TEST_F(FifoRace, TheRunsOwnInputAsOutputTxtIsNeverOpenedForWriting) {
   ASSERT_GE(Writer, 0);
   EXPECT_EQ(write(Writer, "a 1\n", 4), 4);
   close(Writer);
-  const bool Stopped = WaitForRun(Run) == TWhere::Stopped;
-  const TRunResult R = FinishLettingGo(Run);
+  const bool Stopped = StopsBeforeItEnds(Run);
+  const TRunResult R = FinishNumtail(Run);
   EXPECT_FALSE(Stopped) << "the run went on to open output.txt";
   ExpectSharingViolation(R, kSiteCreateOutput);
 }

@@ -532,6 +532,12 @@ bool WaitUntilWaitingForFifoPartner(pid_t Pid) {
   });
 }
 
+bool StopsBeforeItEnds(TRunningNumtail& Run) {
+  const bool Stopped = WaitUntilProcess(Run.Pid, [&] { return ProcessState(Run.Pid) == 'T'; });
+  if (Stopped) ResumeNumtail(Run);
+  return Stopped;
+}
+
 int OpenWriterOnceRead(const std::string& Path) {
   int Writer = -1;
   for (const long Until = NowMs() + 5000; Writer < 0 && NowMs() < Until;) {

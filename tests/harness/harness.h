@@ -181,6 +181,11 @@ bool HoldsFile(pid_t Pid, const std::string& Path);
 // first or does not get there.
 bool WaitUntilHolding(pid_t Pid, const std::string& Path);
 
+// For a run of the test-only program told to stop at a pause: true when it
+// stops there (it is then let go on) before it ends, false when it ends
+// without stopping, within a few seconds.
+bool StopsBeforeItEnds(TRunningNumtail& Run);
+
 // Opens the FIFO at Path for writing without waiting, trying again for a
 // few seconds while it has no reader (ENXIO): a reader that has just been
 // let go makes its open only then. -1 when nobody comes to read it.
