@@ -450,7 +450,9 @@ TEST(FaultLocks, ARefusedFileIsNeverOpened) {
     if (C.OutputMode != 0) {
       ASSERT_EQ(chmod(F.Dir.Path("output.txt").c_str(), C.OutputMode), 0);
     }
-    TRunOptions O{.Stdin = C.Typed, .ExtraEnv = {std::string("NUMTAIL_PAUSE=") + C.Pause}};
+    F.Dir.Put("name", C.Typed);
+    TRunOptions O{.StdinPath = F.Dir.Path("name"),
+                  .ExtraEnv = {std::string("NUMTAIL_PAUSE=") + C.Pause}};
     if (C.StdoutIntoInput) {
       O.StdoutPath = F.Dir.Path(kInputName);
       O.AppendRedirects = true;

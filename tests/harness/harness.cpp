@@ -533,9 +533,15 @@ bool WaitUntilWaitingForFifoPartner(pid_t Pid) {
 }
 
 bool StopsBeforeItEnds(TRunningNumtail& Run) {
-  const bool Stopped = WaitUntilProcess(Run.Pid, [&] { return ProcessState(Run.Pid) == 'T'; });
-  if (Stopped) ResumeNumtail(Run);
-  return Stopped;
+  for (const long Until = NowMs() + 5000; NowMs() < Until; usleep(2 * 1000)) {
+    const char State = ProcessState(Run.Pid);
+    if (State == 'Z' || State == 0) return false;
+    if (State != 'T') continue;
+    ResumeNumtail(Run);
+    return true;
+  }
+  ADD_FAILURE() << "the run neither stopped nor ended (is it waiting for input?)";
+  return false;
 }
 
 int OpenWriterOnceRead(const std::string& Path) {

@@ -181,9 +181,11 @@ bool HoldsFile(pid_t Pid, const std::string& Path);
 // first or does not get there.
 bool WaitUntilHolding(pid_t Pid, const std::string& Path);
 
-// For a run of the test-only program told to stop at a pause: true when it
-// stops there (it is then let go on) before it ends, false when it ends
-// without stopping, within a few seconds.
+// For a run of the test-only program told to stop at a pause, which must
+// not wait for anything the test would serve (its standard input a file):
+// true when it stops there (it is then let go on), false when it ends
+// without stopping. A run that does neither within a few seconds fails the
+// test.
 bool StopsBeforeItEnds(TRunningNumtail& Run);
 
 // Opens the FIFO at Path for writing without waiting, trying again for a
