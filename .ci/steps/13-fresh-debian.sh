@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# The README's first command on a bare machine: the command between the
-# markers <!-- build-and-run --> and <!-- /build-and-run --> of README.md,
-# read from there as it stands, run as root in a fresh minimal Debian 12
-# (mmdebstrap --variant=minbase: no compiler, no CMake, no make, no sudo, no
-# git, no python3), in the top folder of a copy of the sources without .git,
-# with the name of a text file on its standard input. It must install what
-# the build needs, build numtail and run it: output.txt is that file
-# rearranged.
+# The README's two first commands on a bare machine, read from README.md as
+# they stand: the build-and-run command (between the markers
+# <!-- build-and-run --> and <!-- /build-and-run -->) and then the test
+# setup command (between <!-- test-setup --> and <!-- /test-setup -->), run
+# as root in a fresh minimal Debian 12 (mmdebstrap --variant=minbase: no
+# compiler, no CMake, no make, no sudo, no git, no python3, no locales), in
+# the top folder of a copy of the sources without .git. The first, with
+# the name of a text file on its standard input, must install what the
+# build needs, build numtail and run it: output.txt is that file
+# rearranged. The second must install what the tests need and pass them.
 #
 # The root is made once per machine, from the machine's own apt sources, and
 # kept as a tarball outside the clone ($NUMTAIL_ROOT_CACHE, by default
@@ -29,18 +31,24 @@ done
 unshare --mount --propagation private true 2>/dev/null ||
   skip "no private mount namespace here (unshare --mount --propagation private fails)"
 
-marker='<!-- build-and-run -->'
-end_marker='<!-- /build-and-run -->'
-# The lines between the markers, without the fences of the code block.
-command=$(sed -n "\\|^$marker\$|,\\|^$end_marker\$|p" README.md | sed '1d;$d' | grep -v '^```' || true)
-if [ -z "$command" ]; then
-  echo "README.md has no command between $marker and $end_marker"
-  exit 1
-fi
-if [ "$(grep -c "^$marker\$" README.md)" -ne 1 ]; then
-  echo "README.md should mark one command with $marker"
-  exit 1
-fi
+# readme_command NAME: the lines between <!-- NAME --> and <!-- /NAME --> of
+# README.md, without the fences of the code block; the step fails unless
+# the README marks exactly one such command.
+readme_command() {
+  local marker="<!-- $1 -->" end_marker="<!-- /$1 -->" found
+  found=$(sed -n "\\|^$marker\$|,\\|^$end_marker\$|p" README.md | sed '1d;$d' | grep -v '^```' || true)
+  if [ -z "$found" ]; then
+    echo "README.md has no command between $marker and $end_marker" >&2
+    return 1
+  fi
+  if [ "$(grep -c "^$marker\$" README.md)" -ne 1 ]; then
+    echo "README.md should mark one command with $marker" >&2
+    return 1
+  fi
+  printf '%s\n' "$found"
+}
+command=$(readme_command build-and-run)
+test_command=$(readme_command test-setup)
 
 cache="${NUMTAIL_ROOT_CACHE:-/var/cache/numtail-ci}"
 tarball="$cache/debian12-minbase.tar"
@@ -88,11 +96,14 @@ tar -c --exclude-vcs --anchored --exclude='./build*' --exclude=./out --exclude=.
   tar -x -C "$root$src"
 printf 'Apples 3 pears 12 plums 7\nx 1 2 y 1 z 3 w\n\n  ends  9  \n' >"$root/root/in.txt"
 printf '/root/in.txt\n' >"$work/name"
-echo "the command of README.md, in $src of a fresh Debian 12 (minbase), as root:"
+echo "the commands of README.md, in $src of a fresh Debian 12 (minbase), as root, one after the other:"
 sed 's/^/    /' <<<"$command"
+sed 's/^/    /' <<<"$test_command"
 
-status=0
-unshare --mount --propagation private -- bash -euo pipefail -c '
+# in_root COMMAND: COMMAND run in the root as a root login runs it, in the
+# top folder of the sources.
+in_root() {
+  unshare --mount --propagation private -- bash -euo pipefail -c '
   root=$1 work=$2 src=$3 command=$4
   mount --rbind /dev "$root/dev"
   mount -t proc proc "$root/proc"
@@ -105,7 +116,15 @@ unshare --mount --propagation private -- bash -euo pipefail -c '
   exec chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     HOME=/root TERM=dumb \
     /bin/bash -c "cd \"\$1\" && eval \"\$2\"" bash "$src" "$command"
-' bash "$root" "$work" "$src" "$command" <"$work/name" >"$work/log" 2>&1 || status=$?
+' bash "$root" "$work" "$src" "$1"
+}
+
+status=0
+in_root "$command" <"$work/name" >"$work/log" 2>&1 || status=$?
+test_status=0
+if [ "$status" = 0 ]; then
+  in_root "$test_command" </dev/null >"$work/test-log" 2>&1 || test_status=$?
+fi
 
 # The packages that the root had to download go to the host's cache, so
 # that the next run finds them there.
@@ -132,4 +151,11 @@ if [ "$status" != 0 ] || ! cmp -s "$root$src/output.txt" <(printf "$want"); then
   exit 1
 fi
 echo "installed: $(grep -c "^Setting up " "$work/log") packages; the build: $(grep -c "Building CXX" "$work/log") objects"
+if [ "$test_status" != 0 ] || ! grep -q ' tests passed, 0 tests failed out of ' "$work/test-log"; then
+  echo "the README's test setup command ended with status $test_status; its last lines:"
+  tail -n 60 "$work/test-log"
+  exit 1
+fi
+echo "the test setup: $(grep -c "^Setting up " "$work/test-log") more packages; $(grep -o '[0-9]* tests passed, 0 tests failed out of [0-9]*' "$work/test-log")"
+grep '^SKIPPED' "$work/test-log" || true
 echo "output.txt right; $given downloaded packages handed to the host's cache; $((SECONDS - start)) s in all"

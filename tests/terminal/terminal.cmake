@@ -5,6 +5,16 @@
 # The locales the terminals use are built into the build tree with
 # localedef, as the system may have none but C.
 find_program(NUMTAIL_LOCALEDEF localedef)
+# The definitions localedef builds from: without them (the package locales)
+# every terminal locale would fail to build, which the configure says now.
+foreach(locale_source ru_RU en_US)
+  if(NOT EXISTS /usr/share/i18n/locales/${locale_source})
+    message(WARNING "no /usr/share/i18n/locales/${locale_source}: localedef cannot build the "
+      "terminal tests' locales, and the build of the tests will stop there; "
+      "install the package locales (apt-get install locales)")
+    break()
+  endif()
+endforeach()
 set(NUMTAIL_TERMINAL_LOCPATH ${CMAKE_CURRENT_BINARY_DIR}/terminal-locale)
 set(NUMTAIL_TERMINAL_LOCALES ru_RU:UTF-8 ru_RU:KOI8-R en_US:UTF-8)
 set(NUMTAIL_LOCALE_FILES)
@@ -14,10 +24,13 @@ foreach(locale ${NUMTAIL_TERMINAL_LOCALES})
   list(GET parts 1 charmap)
   set(dir ${NUMTAIL_TERMINAL_LOCPATH}/${source}.${charmap})
   # localedef warns, and may end with status 1, over details of the
-  # definitions that do not stop the locale from being written.
+  # definitions that do not stop the locale from being written: its words
+  # are kept in a log and shown only when no locale came of them (no
+  # definitions to build from, as without the package locales).
+  set(log ${dir}.log)
   add_custom_command(OUTPUT ${dir}/LC_CTYPE
     COMMAND ${CMAKE_COMMAND} -E make_directory ${NUMTAIL_TERMINAL_LOCPATH}
-    COMMAND sh -c "'${NUMTAIL_LOCALEDEF}' -i ${source} -f ${charmap} '${dir}' >/dev/null 2>&1; test -e '${dir}/LC_CTYPE'"
+    COMMAND sh -c "'${NUMTAIL_LOCALEDEF}' -i ${source} -f ${charmap} '${dir}' >'${log}' 2>&1; test -e '${dir}/LC_CTYPE' || { cat '${log}'; echo 'localedef could not build the locale ${source}.${charmap} for the terminal tests; its definitions come with the package locales (apt-get install locales)'; exit 1; }"
     COMMENT "Building the locale ${source}.${charmap}"
     VERBATIM)
   list(APPEND NUMTAIL_LOCALE_FILES ${dir}/LC_CTYPE)
