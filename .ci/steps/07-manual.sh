@@ -2,9 +2,11 @@
 # The manual pages, English (doc/numtail.1) and Russian (doc/numtail.ru.1):
 # groff finds nothing to warn about in either; man renders each in a locale
 # of its own language with its table laid out, its NAME line in its own
-# letters, every section and the four messages of the dialogue; lexgrog reads
-# its NAME line; each names the version that CMakeLists.txt gives the
-# project; and the two pages have the same sections and the same cases.
+# letters, every section and the four messages of the dialogue; in the C
+# locale each renders without a warning, in ASCII, the Russian in Latin
+# letters; lexgrog reads its NAME line; each names the version that
+# CMakeLists.txt gives the project; and the two pages have the same
+# sections and the same cases.
 source "$(dirname "$0")/../lib.sh"
 for tool in preconv groff man locale; do
   if ! command -v "$tool" >/dev/null; then
@@ -91,6 +93,26 @@ check() {
   if [ -s "$work/err" ]; then
     echo "LC_ALL=$locale man -l $page:"
     cat "$work/err"
+    exit 1
+  fi
+  # In the C locale, as root has it on a minimal Debian, man has no
+  # Cyrillic letters to show: the page renders without a warning all the
+  # same, in ASCII, the Russian words spelled in Latin letters as the
+  # program spells its messages there.
+  local plain
+  plain=$(LC_ALL=C MANWIDTH=80 man --warnings -l -P cat "$page" 2>"$work/err")
+  if [ -s "$work/err" ]; then
+    echo "LC_ALL=C man -l $page:"
+    cat "$work/err"
+    exit 1
+  fi
+  if LC_ALL=C grep -q '[^ -~]' <<<"$plain"; then
+    echo "LC_ALL=C man -l $page shows what is not ASCII:"
+    LC_ALL=C grep -n '[^ -~]' <<<"$plain" | head -5
+    exit 1
+  fi
+  if ! grep -qF "Vvedite imya tekstovogo fajla:" <<<"$plain"; then
+    echo "LC_ALL=C man -l $page does not spell the prompt in Latin letters (Vvedite imya tekstovogo fajla:)"
     exit 1
   fi
   local faults=0 heading

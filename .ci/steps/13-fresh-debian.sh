@@ -156,6 +156,6 @@ if [ "$test_status" != 0 ] || ! grep -q ' tests passed, 0 tests failed out of ' 
   tail -n 60 "$work/test-log"
   exit 1
 fi
-echo "the test setup: $(grep -c "^Setting up " "$work/test-log") more packages; $(grep -o '[0-9]* tests passed, 0 tests failed out of [0-9]*' "$work/test-log")"
+echo "the test setup: $(grep -c "^Setting up " "$work/test-log") more packages; $(grep -o '[0-9]*% tests passed, 0 tests failed out of [0-9]*' "$work/test-log")"
 grep '^SKIPPED' "$work/test-log" || true
 echo "output.txt right; $given downloaded packages handed to the host's cache; $((SECONDS - start)) s in all"

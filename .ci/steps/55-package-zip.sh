@@ -8,7 +8,9 @@
 # HTML markup, no overstrikes or escape sequences; the manuals made from the
 # manual pages as they stand, the READMEs from packaging/windows), the
 # version resource of numtail.exe, and one pass of the exe out of the
-# unpacked zip under Wine.
+# unpacked zip under Wine. The manuals are left-aligned, not justified, and
+# give the cmd form of the examples; the READMEs tell how to put the
+# program's folder on the user's PATH.
 source "$(dirname "$0")/../lib.sh"
 for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres unzip zipinfo python3 sha256sum file groff preconv; do
   if ! command -v "$tool" >/dev/null; then
@@ -83,12 +85,48 @@ MARKUP = [
 ]
 # Each document with the texts it must hold.
 MUST = {
-    "README.txt": [".\\numtail.exe", "MANUAL.txt", f"numtail-{version}-win64.zip", "Copy as path", "UTF-8 with BOM"],
-    "README.ru.txt": [".\\numtail.exe", "MANUAL.ru.txt", f"numtail-{version}-win64.zip", "Копировать как путь", "UTF-8 с BOM"],
-    "MANUAL.txt": [f"numtail {version}", "NAME", "Введите имя текстового файла:", "Такого файла не существует!"],
-    "MANUAL.ru.txt": [f"numtail {version}", "ИМЯ", "Введите имя текстового файла:", "Такого файла не существует!"],
+    "README.txt": [".\\numtail.exe", "MANUAL.txt", f"numtail-{version}-win64.zip", "Copy as path", "UTF-8 with BOM",
+                   "Environment Variables"],
+    "README.ru.txt": [".\\numtail.exe", "MANUAL.ru.txt", f"numtail-{version}-win64.zip", "Копировать как путь", "UTF-8 с BOM",
+                      "Переменные среды"],
+    "MANUAL.txt": [f"numtail {version}", "NAME", "Введите имя текстового файла:", "Такого файла не существует!",
+                   "echo data.txt| numtail.exe > NUL", "MANUAL.ru.txt"],
+    "MANUAL.ru.txt": [f"numtail {version}", "ИМЯ", "Введите имя текстового файла:", "Такого файла не существует!",
+                      "echo data.txt| numtail.exe > NUL", "MANUAL.txt"],
     "LICENSE.txt": ["MIT License"],
 }
+# A manual must not be justified: a line whose words groff spread apart
+# with added blanks to fill it reads, in plain text without bold, as if the
+# blanks belonged to the example it holds. Blanks that stand there by right
+# are left aside: two after a sentence's end (a stop, a colon, a digit
+# before them), the title and footer lines, the rows of a table and the
+# lines of an example block (.EX), as the page source has them.
+SPREAD = re.compile(r"[^\W\d_][,;]?( {2,})(?=[^\W\d_])")
+def literal_lines(page):
+    text = pathlib.Path(page).read_text(encoding="utf-8").split("\n")
+    kept, inside, table = set(), False, False
+    for line in text:
+        if line.startswith(".EX"): inside = True; continue
+        if line.startswith(".EE"): inside = False; continue
+        if line.startswith(".TS"): table = True; continue
+        if line.startswith(".TE"): table = False; continue
+        if inside:
+            kept.add(re.sub(r"\\f[BIRP]|\\&", "", line).replace("\\-", "-").replace("\\e", "\\").strip())
+        elif table and "\t" in line:
+            kept.add(re.sub(r"\\f[BIRP]", "", line.split("\t")[0]).strip())
+    return kept
+def spread_lines(doc, lines, page):
+    kept = literal_lines(page)
+    found = []
+    for number, line in enumerate(lines, 1):
+        text = line.strip()
+        if number == 1 or number == len(lines) or not SPREAD.search(text):
+            continue
+        if text in kept or any(text.startswith(cell + "  ") for cell in kept if cell):
+            continue
+        found.append((number, line))
+    return found
+PAGES = {"MANUAL.txt": "doc/numtail.1", "MANUAL.ru.txt": "doc/numtail.ru.1"}
 faults = 0
 def fault(doc, what):
     global faults
@@ -124,6 +162,12 @@ for doc, texts in MUST.items():
     for must in texts:
         if must not in text:
             fault(doc, f"lacks {must!r}")
+    if doc in PAGES:
+        last = len(lines)
+        while last > 0 and not lines[last - 1].strip():
+            last -= 1
+        for number, line in spread_lines(doc, lines[:last], PAGES[doc]):
+            fault(doc, f"line {number} is justified, blanks added between its words: {line}")
     if faults == before:
         print(f"{doc}: {len(data)} bytes, {len(lines)} lines, the longest {len(lines[longest])} characters,"
               f" {'UTF-8 behind a byte order mark' if bom else 'ASCII'}, CR LF, no markup")
