@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,30 @@ TEST_F(FifoRace, ARunRefusedAtOutputTxtTakesNoLinesFromANumtailWriter) {
                        (WriterStopped ? ", the writer at " : ", the run at ") + Pause);
           MeetANumtailWriter(C, WriterStopped, Pause);
         }
+}
+
+// What can still fail once "output.txt" has been opened ahead of a FIFO
+// input is the FIFO's own open, with a system error no check by name
+// foresees. The run then reports the input's failure, and leaves
+// "output.txt" as it found it: an existing one not truncated, a missing one
+// not created.
+TEST_F(FifoRace, AFailedOpenOfTheFifoLeavesOutputTxtAsItFoundIt) {
+  for (const bool Existing : {true, false}) {
+    SCOPED_TRACE(Existing ? "output.txt there" : "no output.txt");
+    TTempDir D;
+    ASSERT_EQ(mkfifo(D.Path("f").c_str(), 0644), 0);
+    D.Put("name", "f\n");
+    if (Existing) D.Put("output.txt", "old\n");
+    // The first open is output.txt's, which finds none when it is missing.
+    const std::string Fail = "NUMTAIL_FAIL=open:2:" + std::to_string(EMFILE);
+    const TRunResult R =
+        RunNumtail(D.Dir, {.StdinPath = D.Path("name"), .ExtraEnv = {Fail}, .TimeoutSeconds = 20});
+    ExpectFailureReport(R, kSiteOpenInput, "Too many open files");
+    EXPECT_EQ(D.Exists("output.txt"), Existing);
+    if (Existing) {
+      EXPECT_EQ(D.Get("output.txt"), "old\n");
+    }
+  }
 }
 
 }  // namespace
