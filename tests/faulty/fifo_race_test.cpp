@@ -397,4 +397,29 @@ TEST_F(FifoRace, AFailedOpenOfTheFifoLeavesOutputTxtAsItFoundIt) {
   }
 }
 
+// A FIFO input the run may not read is refused by what its name says,
+// before "output.txt" is opened ahead of it: the run makes no open at all
+// (a pause at the first is never reached), so a reader of a FIFO
+// "output.txt" would not be woken with nothing to read.
+TEST_F(FifoRace, AFifoInputThatMayNotBeReadIsRefusedBeforeAnyOpen) {
+  TTempDir D;
+  TRunOptions O{.ExtraEnv = {"NUMTAIL_PAUSE=open:1"}, .TimeoutSeconds = 20};
+  std::string Why;
+  if (!UnprivilegedUser(O, Why)) GTEST_SKIP() << Why;
+  ASSERT_EQ(chmod(D.Dir.c_str(), 0777), 0);
+  ASSERT_EQ(mkfifo(D.Path("f").c_str(), 0600), 0);
+  ASSERT_EQ(chmod(D.Path("f").c_str(), 0200), 0);
+  D.Put("name", "f\n");
+  D.Put("output.txt", "old\n");
+  ASSERT_EQ(chmod(D.Path("output.txt").c_str(), 0666), 0);
+  O.StdinPath = D.Path("name");
+  TRunningNumtail Run;
+  StartNumtail(Run, D.Dir, O);
+  const bool Stopped = StopsBeforeItEnds(Run);
+  const TRunResult R = FinishNumtail(Run);
+  EXPECT_FALSE(Stopped) << "the run opened output.txt before it found the FIFO unreadable";
+  ExpectFailureReport(R, kSiteOpenInput, "File access denied");
+  EXPECT_EQ(D.Get("output.txt"), "old\n");
+}
+
 }  // namespace
