@@ -7,8 +7,7 @@ source "$(dirname "$0")/../lib.sh"
 need_tool x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
 find_wine
 need_gtest
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release
+cmake --preset windows
 cmake --build build-win -j "$JOBS"
 exe="$PWD/build-win/numtail.exe"
 

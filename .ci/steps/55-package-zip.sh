@@ -23,8 +23,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --preset windows >/dev/null
 cmake --build build-win -j "$JOBS" >/dev/null
 rm -f build-win/numtail-*.zip build-win/numtail-*.zip.sha256
 (cd build-win && cpack -G ZIP >/dev/null)

@@ -37,8 +37,7 @@ fi
 suites=(e2e hostile sharing fifo)
 cmake --build build -j "$JOBS" --target numtail $(printf 'numtail_%s_tests ' "${suites[@]}") >/dev/null
 
-cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --preset arm64 >/dev/null
 cmake --build build-arm64 -j "$JOBS" >/dev/null
 bin="$PWD/build-arm64/numtail"
 echo "build-arm64/numtail: $(aarch64-linux-gnu-readelf -h "$bin" | sed -n "s/^ *Machine: *//p")"

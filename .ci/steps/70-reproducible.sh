@@ -49,10 +49,10 @@ jobs="$3"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNUMTAIL_BUILD_TESTS=OFF -DNUMTAIL_BUILD_BENCH=OFF
 cmake --build build -j "$jobs"
 (cd build && cpack -G DEB)
-cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release
+cmake --preset arm64
 cmake --build build-arm64 -j "$jobs"
 (cd build-arm64 && cpack -G DEB)
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+cmake --preset windows
 cmake --build build-win -j "$jobs"
 (cd build-win && cpack -G ZIP)
 SCRIPT
