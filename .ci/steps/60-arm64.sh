@@ -23,11 +23,8 @@ source "$(dirname "$0")/../lib.sh"
 source .ci/check-deb.sh
 qemu=/usr/bin/qemu-aarch64
 sysroot=/usr/aarch64-linux-gnu
-for tool in aarch64-linux-gnu-g++ "$qemu"; do
-  if ! command -v "$tool" >/dev/null; then
-    skip "the arm64 build needs $tool; install it with: apt-get install g++-aarch64-linux-gnu qemu-user"
-  fi
-done
+need_tool aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
+need_tool "$qemu" qemu-user
 need_deb_tools
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
