@@ -9,7 +9,7 @@
 #
 # The suites run from the native test build (build), with the program
 # started as `qemu-aarch64 -L /usr/aarch64-linux-gnu build-arm64/numtail`:
-# the end-to-end, hostile-input and sharing suites. Left out:
+# the end-to-end, hostile-input, sharing and FIFO suites. Left out:
 # - the real-fault suite: its memory limits (RLIMIT_AS) bound qemu, which
 #   reserves the guest's address space and its code buffer far beyond
 #   them, not the program; and the failure report names the module from
