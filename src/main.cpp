@@ -55,6 +55,12 @@ void FlushConsole(std::uint32_t Site) {
   FailOnPendingError(Site);
 }
 
+// The tests after the opens: a failure of the input is reported at the
+// input's site, one of "output.txt" at its own, whichever of the two files
+// is opened first.
+void FailOnInputFile() { FailOnPendingError(kSiteOpenInput); }
+void FailOnOutputFile() { FailOnPendingError(kSiteCreateOutput); }
+
 // True when Name fits a text file's name field and holds no NUL byte, which
 // would cut it short; any other name names no file.
 bool CanNameFile(const std::string& Name) {
@@ -91,11 +97,21 @@ int main() {
   }
 
   InitTextFile(InputFile, FileName.c_str());
-  OpenForReading(InputFile);
-  FailOnPendingError(kSiteOpenInput);
   InitTextFile(OutputFile, kOutputName);
+  // Opening a FIFO wakes its writer, and a run that then stops at
+  // "output.txt" would throw the writer's bytes away: "output.txt" is
+  // judged first, opened ahead when it exists, and created or truncated
+  // only once the input is open.
+  const bool OpenIsSignal = CheckBeforeReading(InputFile);
+  FailOnInputFile();
+  if (OpenIsSignal) {
+    OpenExistingForWriting(OutputFile);
+    FailOnOutputFile();
+  }
+  OpenForReading(InputFile);
+  FailOnInputFile();
   CreateForWriting(OutputFile);
-  FailOnPendingError(kSiteCreateOutput);
+  FailOnOutputFile();
   WriteMessage(kPassBegins, false, kSitePassBegins);
   FlushConsole(kSitePassBeginsFlush);
 

@@ -53,11 +53,28 @@ bool IsExistingFile(const char* Name);
 // ahead come first.
 TError OpenForReading(const char* Name, THandle& Handle, bool& ThroughStandardInput);
 
+// Checks the named input as OpenForReading will, without opening it.
+// OpenIsSignal is set when opening it is a signal to another process: a
+// FIFO (POSIX), whose open wakes a writer waiting for a reader, and whose
+// close then throws that writer's bytes away. "output.txt" is then opened
+// before it (OpenExistingForWriting), so that every refusal of "output.txt"
+// comes before the signal; the input is held from this check on, so that
+// "output.txt" naming it is refused. Windows has no such file among the
+// ones a name leads to: OpenIsSignal stays false there.
+TError CheckBeforeReading(const char* Name, bool& OpenIsSignal);
+
+// Opens an existing file for writing, with every check and lock of
+// CreateForWriting, but neither creates nor truncates it; Handle is
+// kNoHandle when there is no such file. CreateForWriting then finishes the
+// work.
+TError OpenExistingForWriting(const char* Name, THandle& Handle);
+
 // Creates the file, or truncates an existing one, for writing; others may
 // read it. Fails with 5 (access denied) when it is read-only, then with 32
 // (sharing violation), before anything is truncated, when the file is held
 // by this process (the input, standard output, standard error) or by
 // another. A FIFO (POSIX) needs a reader, and takes one writer at a time.
+// With Handle from OpenExistingForWriting, the file is only truncated.
 TError CreateForWriting(const char* Name, THandle& Handle);
 
 // Reads up to Size bytes; Got is 0 at the end of the data. A broken pipe

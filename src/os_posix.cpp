@@ -182,6 +182,8 @@ struct THeldFile {
 };
 THeldFile HeldFiles[8];
 int HeldFileCount = 0;
+// The Fd of a file held before it is opened.
+constexpr int kNotOpenYet = -1;
 
 bool SameFile(const struct stat& St, dev_t Device, ino_t Inode) {
   return St.st_dev == Device && St.st_ino == Inode;
@@ -258,8 +260,11 @@ TError CheckAgainstRule(const struct stat& St, bool Writing, bool Existed) {
 }
 
 // The checks and the lock of a file just opened. Before: "output.txt" as it
-// stood before the open, when it was there; nullptr otherwise.
-TError CheckAndLock(int Fd, bool Writing, const struct stat* Before, struct stat& St) {
+// stood before the open, when it was there; nullptr otherwise. Truncate:
+// "output.txt" is emptied once it has passed them; one opened ahead of its
+// input is not, until the input is open too.
+TError CheckAndLock(int Fd, bool Writing, const struct stat* Before, bool Truncate,
+                    struct stat& St) {
   if (sys::Fstat(Fd, &St) != 0) return WindowsErrorCode(errno);
   const bool Existed = Before != nullptr && SameFile(St, Before->st_dev, Before->st_ino);
   if (TError Code = CheckAgainstRule(St, Writing, Existed)) return Code;
@@ -267,11 +272,62 @@ TError CheckAndLock(int Fd, bool Writing, const struct stat* Before, struct stat
   const bool Fifo = S_ISFIFO(St.st_mode);
   if (Regular || (Fifo && Writing))
     if (TError Code = LockAgainstOthers(Fd, Writing)) return Code;
-  if (Writing && Regular && sys::TruncateToEmpty(Fd) != 0) return WindowsErrorCode(errno);
+  if (Truncate && Regular && sys::TruncateToEmpty(Fd) != 0) return WindowsErrorCode(errno);
+  return 0;
+}
+
+// The checks of the input by its name: the rule's, and for a FIFO, whose
+// open is a signal to its writer, whether the run may read it at all, so
+// that what is left to fail at its open is a system error no check by name
+// could foresee. Fifo tells which it is.
+TError CheckInputByName(const char* Name, bool& Fifo) {
+  HoldStandardStreams();
+  ReleaseHeldFile(kNotOpenYet);
+  Fifo = false;
+  struct stat Named;
+  if (stat(Name, &Named) != 0) return 0;
+  if (TError Code = CheckAgainstRule(Named, false, true)) return Code;
+  // Standard input's own FIFO or pipe is open already: reading it again
+  // wakes nobody.
+  Fifo = S_ISFIFO(Named.st_mode) && !StandardInputReads(Named);
+  if (!Fifo) return 0;
+  if (faccessat(AT_FDCWD, Name, R_OK, AT_EACCESS) != 0) return WindowsErrorCode(errno);
+  // Held from its check on, before its open: "output.txt" opened ahead of
+  // it is refused when it is this FIFO, by any name.
+  Hold(kNotOpenYet, Named, false, -1);
+  return 0;
+}
+
+// Opens "output.txt" with every check and lock of the rule. Flags adds
+// O_CREAT, or nothing when only an existing file is to be opened. A FIFO
+// opened for writing does not wait for a reader (with none the open fails
+// with ENXIO), and the descriptor then goes back to blocking I/O. Nothing
+// is truncated before every check has passed, and only when Truncate says
+// so.
+TError OpenOutput(const char* Name, int Flags, bool Truncate, THandle& Handle) {
+  HoldStandardStreams();
+  struct stat Before;
+  const bool Existed = stat(Name, &Before) == 0;
+  if (Existed)
+    if (TError Code = CheckAgainstRule(Before, true, true)) return Code;
+  const int Opened = sys::Open(Name, O_WRONLY | Flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (Opened < 0) return WindowsErrorCode(errno);
+  struct stat St;
+  if (TError Code = CheckAndLock(Opened, true, Existed ? &Before : nullptr, Truncate, St)) {
+    close(Opened);
+    return Code;
+  }
+  fcntl(Opened, F_SETFL, fcntl(Opened, F_GETFL) & ~O_NONBLOCK);
+  Hold(Opened, St, true, -1);
+  Handle = Opened;
   return 0;
 }
 
 }  // namespace
+
+TError CheckBeforeReading(const char* Name, bool& OpenIsSignal) {
+  return CheckInputByName(Name, OpenIsSignal);
+}
 
 // The input is opened without waiting, and a FIFO's reader waits only
 // after the open, as every reader of a pipe does, until its writer has
@@ -280,16 +336,16 @@ TError CheckAndLock(int Fd, bool Writing, const struct stat* Before, struct stat
 // standard input stands (a file opened anew by its name would start at its
 // beginning); its flags are standard input's and are left as they are.
 TError OpenForReading(const char* Name, THandle& Handle, bool& ThroughStandardInput) {
-  HoldStandardStreams();
-  struct stat Named;
-  if (stat(Name, &Named) == 0)
-    if (TError Code = CheckAgainstRule(Named, false, true)) return Code;
+  bool Fifo = false;
+  if (TError Code = CheckInputByName(Name, Fifo)) return Code;
+  // From here the input is held by its descriptor, or not at all.
+  ReleaseHeldFile(kNotOpenYet);
   const int Opened = sys::Open(Name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (Opened < 0) return WindowsErrorCode(errno);
   // Not waiting was for the open; the reads wait.
   fcntl(Opened, F_SETFL, fcntl(Opened, F_GETFL) & ~O_NONBLOCK);
   struct stat St;
-  TError Code = CheckAndLock(Opened, false, nullptr, St);
+  TError Code = CheckAndLock(Opened, false, nullptr, false, St);
   int ReadFd = Opened;
   if (Code == 0 && StandardInputReads(St)) {
     ReadFd = sys::Duplicate(STDIN_FILENO);
@@ -307,25 +363,23 @@ TError OpenForReading(const char* Name, THandle& Handle, bool& ThroughStandardIn
   return 0;
 }
 
-// A FIFO opened for writing does not wait for a reader (with none the open
-// fails with ENXIO), and the descriptor then goes back to blocking I/O.
-// Nothing is truncated before every check has passed.
+// A missing "output.txt" is not created here: it is created after the
+// input's open, so that a run that fails at that open leaves no file
+// behind.
+TError OpenExistingForWriting(const char* Name, THandle& Handle) {
+  Handle = kNoHandle;
+  const TError Code = OpenOutput(Name, 0, false, Handle);
+  return Code == kFileNotFound ? 0 : Code;
+}
+
+// Opened ahead, "output.txt" has passed every check and holds its lock: it
+// is only emptied now.
 TError CreateForWriting(const char* Name, THandle& Handle) {
-  HoldStandardStreams();
-  struct stat Before;
-  const bool Existed = stat(Name, &Before) == 0;
-  if (Existed)
-    if (TError Code = CheckAgainstRule(Before, true, true)) return Code;
-  const int Opened = sys::Open(Name, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (Opened < 0) return WindowsErrorCode(errno);
+  if (Handle == kNoHandle) return OpenOutput(Name, O_CREAT, true, Handle);
+  const int Fd = static_cast<int>(Handle);
   struct stat St;
-  if (TError Code = CheckAndLock(Opened, true, Existed ? &Before : nullptr, St)) {
-    close(Opened);
-    return Code;
-  }
-  fcntl(Opened, F_SETFL, fcntl(Opened, F_GETFL) & ~O_NONBLOCK);
-  Hold(Opened, St, true, -1);
-  Handle = Opened;
+  if (sys::Fstat(Fd, &St) != 0) return WindowsErrorCode(errno);
+  if (S_ISREG(St.st_mode) && sys::TruncateToEmpty(Fd) != 0) return WindowsErrorCode(errno);
   return 0;
 }
 

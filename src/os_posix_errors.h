@@ -9,6 +9,7 @@
 
 namespace os {
 
+constexpr TError kFileNotFound = 2;
 constexpr TError kAccessDenied = 5;
 constexpr TError kSharingViolation = 32;
 // No Windows code is this large, so an errno without a row is never taken

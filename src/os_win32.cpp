@@ -113,6 +113,17 @@ TError OpenForReading(const char* Name, THandle& Handle, bool& ThroughStandardIn
   return Open(Wide, GENERIC_READ, OPEN_EXISTING, Handle);
 }
 
+TError CheckBeforeReading(const char*, bool& OpenIsSignal) {
+  OpenIsSignal = false;
+  return 0;
+}
+
+// Never called, as no input's open is a signal here.
+TError OpenExistingForWriting(const char*, THandle& Handle) {
+  Handle = kNoHandle;
+  return 0;
+}
+
 // The read-only attribute is tested here, not left to CreateFileW: Wine run
 // by root writes a read-only file, and a read-only file must be refused to
 // everyone. The test comes first, so a read-only file that is also open as

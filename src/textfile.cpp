@@ -95,6 +95,13 @@ void InitTextFile(TTextFile& F, const char* Name) {
   std::snprintf(F.Name, sizeof F.Name, "%s", Name);
 }
 
+bool CheckBeforeReading(TTextFile& F) {
+  if (PendingErrorCode != 0) return false;
+  bool OpenIsSignal = false;
+  RecordFailure(os::CheckBeforeReading(F.Name, OpenIsSignal));
+  return OpenIsSignal;
+}
+
 void OpenForReading(TTextFile& F) {
   if (PendingErrorCode != 0) return;
   bool ThroughStandardInput = false;
@@ -104,6 +111,11 @@ void OpenForReading(TTextFile& F) {
   F.Pos = 0;
   F.End = 0;
   if (ThroughStandardInput) TakeStandardInputBuffer(F);
+}
+
+void OpenExistingForWriting(TTextFile& F) {
+  if (PendingErrorCode != 0) return;
+  RecordFailure(os::OpenExistingForWriting(F.Name, F.Handle));
 }
 
 void CreateForWriting(TTextFile& F) {

@@ -54,9 +54,17 @@ os::TError TakePendingError();
 // Makes F a closed text file of that name, with nothing buffered. Name must
 // be at most kMaxFileName bytes.
 void InitTextFile(TTextFile& F, const char* Name);
+// Checks the named file as OpenForReading will, without opening it. Gives
+// true when opening it is a signal to another process (a FIFO, whose
+// writer waits for a reader): the file to write is then opened first.
+bool CheckBeforeReading(TTextFile& F);
 // Opens the named file for reading. Standard input named so reads on from
 // where standard input stands, its read-ahead bytes first.
 void OpenForReading(TTextFile& F);
+// Opens the named file ahead for writing when it exists, with every check
+// of CreateForWriting, but neither creates nor truncates it; F stays closed
+// until CreateForWriting.
+void OpenExistingForWriting(TTextFile& F);
 // Creates the named file, or truncates it, for writing.
 void CreateForWriting(TTextFile& F);
 void CloseFile(TTextFile& F);
