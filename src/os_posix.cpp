@@ -415,13 +415,13 @@ bool IsExistingFile(const char* Name) {
   return stat(Name, &St) == 0 && !S_ISDIR(St.st_mode);
 }
 
-TError Read(THandle Handle, void* Buffer, std::uint32_t Size, std::uint32_t& Got) {
+TError Read(THandle Handle, void* Buffer, std::size_t Size, std::size_t& Got) {
   const int Fd = static_cast<int>(Handle);
   Got = 0;
   for (;;) {
     ssize_t N = sys::Read(Fd, Buffer, Size);
     if (N >= 0) {
-      Got = static_cast<std::uint32_t>(N);
+      Got = static_cast<std::size_t>(N);
       return 0;
     }
     // A broken pipe is the end of the data, not a failure.
@@ -431,7 +431,7 @@ TError Read(THandle Handle, void* Buffer, std::uint32_t Size, std::uint32_t& Got
   }
 }
 
-TError Write(THandle Handle, const void* Buffer, std::uint32_t Size) {
+TError Write(THandle Handle, const void* Buffer, std::size_t Size) {
   const int Fd = static_cast<int>(Handle);
   if (!ConvertsForTerminal(Fd)) return WriteAll(Fd, static_cast<const char*>(Buffer), Size);
   const unsigned char* Next = static_cast<const unsigned char*>(Buffer);
