@@ -1,8 +1,10 @@
-// The operating-system layer on POSIX, one file as the Win32 layer is: thin
-// services over the system calls, standard output on a terminal converted
-// to its character set, and the two opens with the sharing rule. Error
-// codes come from the errno table (os_posix_errors.h); the calls whose
-// failure is a code of the run go through os_posix_calls.h.
+// The operating-system layer on POSIX: thin services over the system calls,
+// standard output on a terminal converted to its character set, and the two
+// opens with the sharing rule. The layer is this file and two beside it:
+// the errno table that gives error codes their Windows meaning
+// (os_posix_errors.h), and the seam through which go the calls whose
+// failure is a code of the run (os_posix_calls.h), so that a test build can
+// fail them.
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
