@@ -69,16 +69,10 @@ TError OpenForReading(const char*, THandle& Handle, bool& ThroughStandardInput) 
   return 0;
 }
 
-// No open of the fake input is a signal to anyone.
-TError CheckBeforeReading(const char*, bool& OpenIsSignal) {
-  OpenIsSignal = false;
-  return 0;
-}
-
-TError OpenExistingForWriting(const char*, THandle& Handle) {
-  Handle = kNoHandle;
-  return 0;
-}
+// Only the driver checks an input before its open and opens "output.txt"
+// ahead, and the targets run the text files without it.
+TError CheckBeforeReading(const char*, bool&) { Misuse("a check of the input by the driver"); }
+TError OpenExistingForWriting(const char*, THandle&) { Misuse("an open ahead by the driver"); }
 
 TError CreateForWriting(const char*, THandle& Handle) {
   Handle = kFakeOutput;
