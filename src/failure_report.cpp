@@ -55,10 +55,10 @@ os::TError TakePendingError() {
   return Code;
 }
 
-void SetStandardOutputForReport(os::THandle Handle, const char* Buffer, const std::size_t& Held) {
+void SetStandardOutputForReport(os::THandle Handle, const char* Buffer, const std::size_t* Held) {
   StandardOutput = Handle;
   StandardOutputBuffer = Buffer;
-  StandardOutputHeld = &Held;
+  StandardOutputHeld = Held;
 }
 
 void FormatErrorMessage(os::TError Code, char (&Message)[kMaxMessage]) {

@@ -28,7 +28,7 @@ os::TError TakePendingError();
 // report, so that what the run said comes first. Named once, when standard
 // output is opened; the buffer and the count stay where they are for the
 // run.
-void SetStandardOutputForReport(os::THandle Handle, const char* Buffer, const std::size_t& Held);
+void SetStandardOutputForReport(os::THandle Handle, const char* Buffer, const std::size_t* Held);
 
 // Writes out what standard output still holds, then the report for the
 // class and message at Site, and ends the process with status 1. The text

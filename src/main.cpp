@@ -80,7 +80,7 @@ int main() {
   os::PrepareProcess();
   OpenStandard(StdIn, os::TStdStream::Input);
   OpenStandard(StdOut, os::TStdStream::Output);
-  SetStandardOutputForReport(StdOut.Handle, StdOut.Buffer, StdOut.Pos);
+  SetStandardOutputForReport(StdOut.Handle, StdOut.Buffer, &StdOut.Pos);
 
   WriteMessage(kPrompt, false, kSitePrompt);
   Flush(StdOut);
