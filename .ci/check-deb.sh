@@ -18,12 +18,13 @@ files_in_deb() {
 
 # need_deb_tools: skips the step when a tool of check_deb is missing.
 need_deb_tools() {
-  local tool
-  for tool in dpkg-deb dpkg-parsechangelog ar lintian hardening-check gzip sha256sum; do
-    if ! command -v "$tool" >/dev/null; then
-      skip "checking the Debian package needs $tool; install it with: apt-get install dpkg-dev binutils lintian devscripts gzip"
-    fi
-  done
+  need_tool dpkg-deb dpkg
+  need_tool dpkg-parsechangelog dpkg-dev
+  need_tool ar binutils
+  need_tool lintian lintian
+  need_tool hardening-check devscripts
+  need_tool gzip gzip
+  need_tool sha256sum coreutils
 }
 
 # check_deb DEB ARCH: fails the step unless DEB, made by cpack for the

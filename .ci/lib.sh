@@ -25,6 +25,18 @@ need_tool() {
   command -v "$tool" >/dev/null || skip "no $tool; install it with: apt-get install $*"
 }
 
+# show_skipped_tests BUILD: the reasons given by the tests that skipped in
+# the last ctest run of BUILD, each with how many tests it kept out. A test
+# that cannot run here skips and says why in its output, which ctest shows
+# only for a failure; the reasons would go unseen otherwise. The lines start
+# "SKIPPED (", not "SKIPPED: ", so the step is not counted as skipped.
+show_skipped_tests() {
+  local reasons
+  reasons=$(grep -h -A1 ': Skipped$' "$1/Testing/Temporary/LastTest.log" |
+    grep -v -e ': Skipped$' -e '^--$' | sort | uniq -c | sed 's/^ *\([0-9]*\) /SKIPPED (\1 tests): /' || true)
+  if [ -n "$reasons" ]; then echo "$reasons"; fi
+}
+
 # need_gtest: skips the step when CMake cannot find GoogleTest, which every
 # build of the tests needs (asked for by name, -DNUMTAIL_BUILD_TESTS=ON, its
 # absence would stop the configure).

@@ -6,11 +6,10 @@
 # its NAME line; each names the version that CMakeLists.txt gives the
 # project; and the two pages have the same sections and the same cases.
 source "$(dirname "$0")/../lib.sh"
-for tool in preconv groff man locale; do
-  if ! command -v "$tool" >/dev/null; then
-    skip "the manual check needs $tool; install it with: apt-get install groff-base man-db locales"
-  fi
-done
+need_tool preconv groff-base
+need_tool groff groff-base
+need_tool man man-db
+need_tool locale libc-bin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

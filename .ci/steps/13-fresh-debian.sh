@@ -21,9 +21,11 @@
 # root, no unshare or chroot, or no tarball and none can be made.
 source "$(dirname "$0")/../lib.sh"
 [ "$(id -u)" = 0 ] || skip "a fresh Debian root needs root (chroot, mounts)"
-for tool in unshare chroot mount tar flock; do
-  command -v "$tool" >/dev/null || skip "a fresh Debian root needs $tool; install it with: apt-get install util-linux coreutils tar"
-done
+need_tool unshare util-linux
+need_tool chroot coreutils
+need_tool mount mount
+need_tool tar tar
+need_tool flock util-linux
 # Inside a chroot whose / is no mount point, no mount namespace can be made
 # private, and mounts made in it would show on the machine.
 unshare --mount --propagation private true 2>/dev/null ||

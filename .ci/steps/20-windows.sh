@@ -7,8 +7,7 @@ source "$(dirname "$0")/../lib.sh"
 need_tool x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
 find_wine
 need_gtest
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release
+cmake --preset windows
 cmake --build build-win -j "$JOBS"
 exe="$PWD/build-win/numtail.exe"
 
@@ -59,9 +58,6 @@ cmake --build build-wintest -j "$JOBS" --target numtail numtail_e2e_tests \
   numtail_windows_tests numtail_differential_tests numtail_sharing_tests \
   numtail_wine_console_tests
 ctest --test-dir build-wintest -R '^wine\.' --output-on-failure -j "$JOBS"
-# The tests that cannot run here skip and say why in their output, which
-# ctest shows only for a failure: the POSIX-only cases of the shared suites,
-# and the console suite where no pseudo-terminal can be made.
-reasons=$(grep -h -A1 ': Skipped$' build-wintest/Testing/Temporary/LastTest.log |
-  grep -v -e ': Skipped$' -e '^--$' | sort | uniq -c | sed 's/^ *\([0-9]*\) /SKIPPED (\1 tests): /' || true)
-if [ -n "$reasons" ]; then echo "$reasons"; fi
+# The POSIX-only cases of the shared suites skip under Wine, and the console
+# suite where no pseudo-terminal can be made.
+show_skipped_tests build-wintest

@@ -4,8 +4,7 @@
 # that needs a 64-bit size_t; the suites run on the 64-bit build.
 source "$(dirname "$0")/../lib.sh"
 need_tool i686-w64-mingw32-g++-posix g++-mingw-w64-i686-posix
-cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
-  -DCMAKE_BUILD_TYPE=Release
+cmake --preset windows-i686
 cmake --build build-win32 -j "$JOBS" --target numtail
 exe="$PWD/build-win32/numtail.exe"
 format=$(i686-w64-mingw32-objdump -f "$exe" | sed -n 's/.*file format //p')

@@ -11,11 +11,8 @@ source .ci/check-deb.sh
 need_deb_tools
 # cpack finds the native package's Depends with dpkg-shlibdeps, which needs
 # file.
-for tool in dpkg-shlibdeps file; do
-  if ! command -v "$tool" >/dev/null; then
-    skip "the Debian package test needs $tool; install it with: apt-get install dpkg-dev file"
-  fi
-done
+need_tool dpkg-shlibdeps dpkg-dev
+need_tool file file
 # The end-to-end suite runs against the installed program.
 need_gtest
 installed=no

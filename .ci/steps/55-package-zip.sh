@@ -10,11 +10,15 @@
 # version resource of numtail.exe, and one pass of the exe out of the
 # unpacked zip under Wine.
 source "$(dirname "$0")/../lib.sh"
-for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres unzip zipinfo python3 sha256sum file groff preconv; do
-  if ! command -v "$tool" >/dev/null; then
-    skip "the Windows zip needs $tool; install it with: apt-get install g++-mingw-w64-x86-64-posix unzip python3 file groff-base"
-  fi
-done
+need_tool x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+need_tool x86_64-w64-mingw32-windres binutils-mingw-w64-x86-64
+need_tool unzip unzip
+need_tool zipinfo unzip
+need_tool python3 python3
+need_tool sha256sum coreutils
+need_tool file file
+need_tool groff groff-base
+need_tool preconv groff-base
 find_wine
 work="$(mktemp -d)"
 cleanup() {
@@ -23,8 +27,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --preset windows >/dev/null
 cmake --build build-win -j "$JOBS" >/dev/null
 rm -f build-win/numtail-*.zip build-win/numtail-*.zip.sha256
 (cd build-win && cpack -G ZIP >/dev/null)

@@ -9,7 +9,7 @@
 #
 # The suites run from the native test build (build), with the program
 # started as `qemu-aarch64 -L /usr/aarch64-linux-gnu build-arm64/numtail`:
-# the end-to-end, hostile-input and sharing suites. Left out:
+# the end-to-end, hostile-input, sharing and FIFO suites. Left out:
 # - the real-fault suite: its memory limits (RLIMIT_AS) bound qemu, which
 #   reserves the guest's address space and its code buffer far beyond
 #   them, not the program; and the failure report names the module from
@@ -23,11 +23,8 @@ source "$(dirname "$0")/../lib.sh"
 source .ci/check-deb.sh
 qemu=/usr/bin/qemu-aarch64
 sysroot=/usr/aarch64-linux-gnu
-for tool in aarch64-linux-gnu-g++ "$qemu"; do
-  if ! command -v "$tool" >/dev/null; then
-    skip "the arm64 build needs $tool; install it with: apt-get install g++-aarch64-linux-gnu qemu-user"
-  fi
-done
+need_tool aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
+need_tool "$qemu" qemu-user
 need_deb_tools
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -37,8 +34,7 @@ fi
 suites=(e2e hostile sharing fifo)
 cmake --build build -j "$JOBS" --target numtail $(printf 'numtail_%s_tests ' "${suites[@]}") >/dev/null
 
-cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --preset arm64 >/dev/null
 cmake --build build-arm64 -j "$JOBS" >/dev/null
 bin="$PWD/build-arm64/numtail"
 echo "build-arm64/numtail: $(aarch64-linux-gnu-readelf -h "$bin" | sed -n "s/^ *Machine: *//p")"

@@ -22,11 +22,13 @@
 # Only what the packages hold is built: the tests and the benchmarks are
 # left out.
 source "$(dirname "$0")/../lib.sh"
-for tool in git dpkg-deb x86_64-w64-mingw32-g++-posix aarch64-linux-gnu-g++ python3 sha256sum gzip; do
-  if ! command -v "$tool" >/dev/null; then
-    skip "the reproducibility check needs $tool; install it with: apt-get install git dpkg-dev g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu python3"
-  fi
-done
+need_tool git git
+need_tool dpkg-deb dpkg
+need_tool x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+need_tool aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
+need_tool python3 python3
+need_tool sha256sum coreutils
+need_tool gzip gzip
 if ! git rev-parse HEAD >/dev/null 2>&1; then
   skip "the reproducibility check builds clones of the last commit, and this is no git tree"
 fi
@@ -49,10 +51,10 @@ jobs="$3"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNUMTAIL_BUILD_TESTS=OFF -DNUMTAIL_BUILD_BENCH=OFF
 cmake --build build -j "$jobs"
 (cd build && cpack -G DEB)
-cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release
+cmake --preset arm64
 cmake --build build-arm64 -j "$jobs"
 (cd build-arm64 && cpack -G DEB)
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+cmake --preset windows
 cmake --build build-win -j "$jobs"
 (cd build-win && cpack -G ZIP)
 SCRIPT

@@ -499,16 +499,20 @@ TEST(FaultLocks, AnInterruptedLockIsAskedForAgain) {
   }
 }
 
-// Standard input inherited non-blocking and empty at first: the read of the
-// name would block (call 2, after the prompt's write) and the run waits in
-// poll (call 3). An interrupted wait is waited again.
+// Standard input inherited non-blocking and empty: the read of the name
+// would block and the run waits in poll. Its first poll is interrupted;
+// the name is typed only once the run sleeps in a poll again, which can
+// only be the one after the interruption, and the run then goes on.
 TEST(FaultCodes, AnInterruptedWaitForStandardInputWaitsAgain) {
   TFixture F;
-  TRunResult R = RunNumtail(F.Dir.Dir, {.Stdin = kInputName + "\n",
-                                        .NonBlockingStdin = true,
-                                        .StdinDelayMs = 1000,
-                                        .ExtraEnv = {"NUMTAIL_FAIL=3:" + std::to_string(EINTR)}});
-  ExpectWholePass(F, NormalPlan(false), R);
+  TRunningNumtail Run;
+  StartNumtail(Run, F.Dir.Dir,
+               {.NonBlockingStdin = true,
+                .StdinStaysOpen = true,
+                .ExtraEnv = {"NUMTAIL_FAIL=poll:1:" + std::to_string(EINTR)}});
+  EXPECT_TRUE(WaitUntilWaitingForStdin(Run)) << "the run did not wait again";
+  FeedStdin(Run, kInputName + "\n");
+  ExpectWholePass(F, NormalPlan(false), FinishNumtail(Run));
 }
 
 // Standard input named as the input: a pipe takes no lock, and reading goes

@@ -9,14 +9,20 @@
 //   woken the reader, which then reads a late writer of its own;
 // - two writing runs with one reader: each ends with status 0 or is refused
 //   with 32, at least one ends with 0, and the reader gets the lines of
-//   those that ended with 0, each run's whole and apart.
+//   those that ended with 0, each run's whole and apart;
+// - a reading run refused at "output.txt", for each reason it can be, and a
+//   writer of its FIFO: the refused run wakes no writer waiting in its open
+//   (a later reader gets all of its bytes), and a numtail writer finds no
+//   reader in it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -202,27 +208,218 @@ TEST_F(FifoRace, OneOfTwoWritersStoppedAtEachCall) {
   }
 }
 
-// The run's own input, a FIFO, named again as "output.txt" is refused by
-// what the name says, before any second open: the run never opens its
-// input for writing, which would wake a reader waiting on it.
-TEST_F(FifoRace, TheRunsOwnInputAsOutputTxtIsNeverOpenedForWriting) {
+// The ways a run reading the FIFO f is refused at "output.txt": each is
+// decided before the run opens f, whose open would wake f's writer and whose
+// close would then throw the writer's bytes away. The run's directory is R/.
+struct TRefusal {
+  const char* What;
+  const char* Typed;  // the name R's run types
+  const char* Message;
+  // Makes R/output.txt; gives a descriptor the case holds until the run has
+  // ended (a lock), or -1.
+  int (*Make)(const TTempDir& D);
+};
+
+int LinkToTheFifo(const TTempDir& D) {
+  EXPECT_EQ(symlink("../f", D.Path("R/output.txt").c_str()), 0);
+  return -1;
+}
+int OldFile(const TTempDir& D) {
+  D.Put("R/output.txt", "old\n");
+  return -1;
+}
+int ReadOnlyFile(const TTempDir& D) {
+  OldFile(D);
+  EXPECT_EQ(chmod(D.Path("R/output.txt").c_str(), 0444), 0);
+  return -1;
+}
+int Directory(const TTempDir& D) {
+  EXPECT_EQ(mkdir(D.Path("R/output.txt").c_str(), 0755), 0);
+  return -1;
+}
+int FifoWithNoReader(const TTempDir& D) {
+  EXPECT_EQ(mkfifo(D.Path("R/output.txt").c_str(), 0644), 0);
+  return -1;
+}
+// Locked as a writing run locks its "output.txt".
+int HeldByAnotherRun(const TTempDir& D) {
+  OldFile(D);
+  const int Fd = open(D.Path("R/output.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(Fd, 0);
+  EXPECT_EQ(flock(Fd, LOCK_EX | LOCK_NB), 0);
+  return Fd;
+}
+
+const TRefusal kRefusals[] = {
+    {"its own input, typed as output.txt", "output.txt\n", "I/O error 32", LinkToTheFifo},
+    {"its own input, output.txt a link to it", "../f\n", "I/O error 32", LinkToTheFifo},
+    {"output.txt read-only", "../f\n", "File access denied", ReadOnlyFile},
+    {"output.txt a directory", "../f\n", "File access denied", Directory},
+    {"output.txt a FIFO with no reader", "../f\n", "I/O error 233", FifoWithNoReader},
+    {"output.txt held by another run", "../f\n", "I/O error 32", HeldByAnotherRun},
+};
+
+// f, R/ for the refused run, and B/ for a writing run whose output.txt is f.
+struct TRefusalDir {
   TTempDir D;
-  ASSERT_EQ(mkfifo(D.Path("f").c_str(), 0644), 0);
-  ASSERT_EQ(symlink("f", D.Path("output.txt").c_str()), 0);
+  int Held = -1;
+  explicit TRefusalDir(const TRefusal& C) {
+    EXPECT_EQ(mkfifo(D.Path("f").c_str(), 0644), 0);
+    for (const char* Dir : {"R", "B"}) EXPECT_EQ(mkdir(D.Path(Dir).c_str(), 0755), 0);
+    D.Put("R/name", C.Typed);
+    D.Put("B/name", "in.txt\n");
+    D.Put("B/in.txt", kLines);
+    EXPECT_EQ(symlink("../f", D.Path("B/output.txt").c_str()), 0);
+    Held = C.Make(D);
+  }
+  ~TRefusalDir() {
+    if (Held >= 0) close(Held);
+    chmod(D.Path("R/output.txt").c_str(), 0644);
+  }
+};
+
+void ExpectRefused(const TRefusal& C, const TRefusalDir& F, const TRunResult& R) {
+  ExpectFailureReport(R, kSiteCreateOutput, C.Message);
+  struct stat St;
+  if (lstat(F.D.Path("R/output.txt").c_str(), &St) == 0 && S_ISREG(St.st_mode)) {
+    EXPECT_EQ(F.D.Get("R/output.txt"), "old\n");
+  }
+}
+
+TRunOptions RunOf(const TRefusalDir& F, const std::string& Dir, const std::string& Pause) {
+  TRunOptions O{.StdinPath = F.D.Path(Dir + "/name"), .TimeoutSeconds = 20};
+  if (!Pause.empty()) O.ExtraEnv = {"NUMTAIL_PAUSE=" + Pause};
+  return O;
+}
+
+// One meeting of a refused run R and a shell writer W of f, W there first
+// or coming while R is stopped at its pause. R ends with its refusal, and W
+// still waits: a later reader gets all of its bytes, and W then ends with
+// status 0.
+void MeetAShellWriter(const TRefusal& C, bool WriterFirst, const std::string& Pause) {
+  TRefusalDir F(C);
+  TRunningNumtail R, W;
+  const TRunOptions Writer{.Command = {"/bin/sh", "-c", "printf '%s' \"$0\" > f", kLines},
+                           .TimeoutSeconds = 20};
+  if (WriterFirst) {
+    StartNumtail(W, F.D.Dir, Writer);
+    ASSERT_TRUE(WaitUntilWaitingForFifoPartner(W.Pid));
+  }
+  StartNumtail(R, F.D.Path("R"), RunOf(F, "R", Pause));
+  WaitForRun(R, F.D.Path("f"));
+  if (!WriterFirst) StartNumtail(W, F.D.Dir, Writer);
+  ExpectRefused(C, F, FinishLettingGo(R));
+  EXPECT_TRUE(WaitUntilWaitingForFifoPartner(W.Pid)) << "the refused run woke the writer";
+  const int Reader = open(F.D.Path("f").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const TRunResult RW = FinishNumtail(W);
+  EXPECT_EQ(ReadWithoutWaiting(Reader), kLines) << "the writer's bytes were thrown away";
+  close(Reader);
+  EXPECT_EQ(RW.ExitStatus, 0);
+}
+
+// One meeting of a refused run R and a numtail writer B whose output.txt is
+// f, one of them stopped at its pause while the other runs. R never reads
+// f, so B finds no reader and fails with 233: a writer that ended with
+// status 0 would have lost its lines to a reader that was refused.
+void MeetANumtailWriter(const TRefusal& C, bool WriterStopped, const std::string& Pause) {
+  TRefusalDir F(C);
+  TRunningNumtail R, B;
+  TRunResult RR, RB;
+  if (WriterStopped) {
+    StartNumtail(B, F.D.Path("B"), RunOf(F, "B", Pause));
+    WaitForRun(B);
+    StartNumtail(R, F.D.Path("R"), RunOf(F, "R", ""));
+    WaitForRun(R, F.D.Path("f"));
+    RB = FinishLettingGo(B);
+    RR = FinishLettingGo(R);
+  } else {
+    StartNumtail(R, F.D.Path("R"), RunOf(F, "R", Pause));
+    WaitForRun(R, F.D.Path("f"));
+    StartNumtail(B, F.D.Path("B"), RunOf(F, "B", ""));
+    WaitForRun(B);
+    RR = FinishLettingGo(R);
+    RB = FinishLettingGo(B);
+  }
+  ExpectRefused(C, F, RR);
+  ExpectFailureReport(RB, kSiteCreateOutput, "I/O error 233");
+  EXPECT_EQ(F.D.Get("B/in.txt"), kLines);
+}
+
+// Each refusal, with the writer there first or coming while the refused run
+// is stopped at each of its calls.
+TEST_F(FifoRace, ARunRefusedAtOutputTxtWakesNoShellWriterOfItsInput) {
+  for (const TRefusal& C : kRefusals)
+    for (const bool WriterFirst : {true, false})
+      for (const char* Call : kCalls)
+        for (int N = 1; N <= kFirstCalls; ++N) {
+          const std::string Pause = std::string(Call) + ":" + std::to_string(N);
+          SCOPED_TRACE(std::string(C.What) + (WriterFirst ? ", writer first" : ", writer later") +
+                       ", the run at " + Pause);
+          MeetAShellWriter(C, WriterFirst, Pause);
+        }
+}
+
+// Each refusal, with the writer or the refused run stopped at each of its
+// calls while the other runs.
+TEST_F(FifoRace, ARunRefusedAtOutputTxtTakesNoLinesFromANumtailWriter) {
+  for (const TRefusal& C : kRefusals)
+    for (const bool WriterStopped : {true, false})
+      for (const char* Call : kCalls)
+        for (int N = 1; N <= kFirstCalls; ++N) {
+          const std::string Pause = std::string(Call) + ":" + std::to_string(N);
+          SCOPED_TRACE(std::string(C.What) +
+                       (WriterStopped ? ", the writer at " : ", the run at ") + Pause);
+          MeetANumtailWriter(C, WriterStopped, Pause);
+        }
+}
+
+// What can still fail once "output.txt" has been opened ahead of a FIFO
+// input is the FIFO's own open, with a system error no check by name
+// foresees. The run then reports the input's failure, and leaves
+// "output.txt" as it found it: an existing one not truncated, a missing one
+// not created.
+TEST_F(FifoRace, AFailedOpenOfTheFifoLeavesOutputTxtAsItFoundIt) {
+  for (const bool Existing : {true, false}) {
+    SCOPED_TRACE(Existing ? "output.txt there" : "no output.txt");
+    TTempDir D;
+    ASSERT_EQ(mkfifo(D.Path("f").c_str(), 0644), 0);
+    D.Put("name", "f\n");
+    if (Existing) D.Put("output.txt", "old\n");
+    // The first open is output.txt's, which finds none when it is missing.
+    const std::string Fail = "NUMTAIL_FAIL=open:2:" + std::to_string(EMFILE);
+    const TRunResult R =
+        RunNumtail(D.Dir, {.StdinPath = D.Path("name"), .ExtraEnv = {Fail}, .TimeoutSeconds = 20});
+    ExpectFailureReport(R, kSiteOpenInput, "Too many open files");
+    EXPECT_EQ(D.Exists("output.txt"), Existing);
+    if (Existing) {
+      EXPECT_EQ(D.Get("output.txt"), "old\n");
+    }
+  }
+}
+
+// A FIFO input the run may not read is refused by what its name says,
+// before "output.txt" is opened ahead of it: the run makes no open at all
+// (a pause at the first is never reached), so a reader of a FIFO
+// "output.txt" would not be woken with nothing to read.
+TEST_F(FifoRace, AFifoInputThatMayNotBeReadIsRefusedBeforeAnyOpen) {
+  TTempDir D;
+  TRunOptions O{.ExtraEnv = {"NUMTAIL_PAUSE=open:1"}, .TimeoutSeconds = 20};
+  std::string Why;
+  if (!UnprivilegedUser(O, Why)) GTEST_SKIP() << Why;
+  ASSERT_EQ(chmod(D.Dir.c_str(), 0777), 0);
+  ASSERT_EQ(mkfifo(D.Path("f").c_str(), 0600), 0);
+  ASSERT_EQ(chmod(D.Path("f").c_str(), 0200), 0);
   D.Put("name", "f\n");
+  D.Put("output.txt", "old\n");
+  ASSERT_EQ(chmod(D.Path("output.txt").c_str(), 0666), 0);
+  O.StdinPath = D.Path("name");
   TRunningNumtail Run;
-  StartNumtail(
-      Run, D.Dir,
-      {.StdinPath = D.Path("name"), .ExtraEnv = {"NUMTAIL_PAUSE=open:2"}, .TimeoutSeconds = 20});
-  ASSERT_TRUE(WaitUntilHolding(Run.Pid, D.Path("f")));
-  const int Writer = open(D.Path("f").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(Writer, 0);
-  EXPECT_EQ(write(Writer, "a 1\n", 4), 4);
-  close(Writer);
+  StartNumtail(Run, D.Dir, O);
   const bool Stopped = StopsBeforeItEnds(Run);
   const TRunResult R = FinishNumtail(Run);
-  EXPECT_FALSE(Stopped) << "the run went on to open output.txt";
-  ExpectSharingViolation(R, kSiteCreateOutput);
+  EXPECT_FALSE(Stopped) << "the run opened output.txt before it found the FIFO unreadable";
+  ExpectFailureReport(R, kSiteOpenInput, "File access denied");
+  EXPECT_EQ(D.Get("output.txt"), "old\n");
 }
 
 }  // namespace

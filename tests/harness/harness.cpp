@@ -97,7 +97,7 @@ void CloseFd(int& Fd) {
 }
 
 bool Feeding(const TRunningNumtail& Run, long Now) {
-  return Run.InFd >= 0 && Run.FeedAtMs >= 0 && Now >= Run.FeedAtMs;
+  return Run.InFd >= 0 && Run.Fed < Run.Stdin.size() && Run.FeedAtMs >= 0 && Now >= Run.FeedAtMs;
 }
 
 void TimeOut(TRunningNumtail& Run) {
@@ -148,7 +148,8 @@ void Serve(const std::vector<TRunningNumtail*>& Runs, TEnough Enough) {
       if (Fd == Run.InFd) {
         ssize_t W = write(Fd, Run.Stdin.data() + Run.Fed, Run.Stdin.size() - Run.Fed);
         if (W > 0) Run.Fed += static_cast<size_t>(W);
-        if ((W < 0 && errno != EAGAIN) || Run.Fed == Run.Stdin.size()) CloseFd(Run.InFd);
+        if ((W < 0 && errno != EAGAIN) || (Run.Fed == Run.Stdin.size() && !Run.StdinStaysOpen))
+          CloseFd(Run.InFd);
         continue;
       }
       ssize_t Got = read(Fd, Buf, sizeof Buf);
@@ -333,8 +334,9 @@ void StartNumtail(TRunningNumtail& Run, const std::string& Dir, const TRunOption
   // A write to a child that has gone is its business, not the tests'.
   signal(SIGPIPE, SIG_IGN);
   Run.Stdin = Options.Stdin;
+  Run.StdinStaysOpen = Options.StdinStaysOpen;
   Run.InFd = In[1];
-  if (Options.Stdin.empty()) {
+  if (Options.Stdin.empty() && !Options.StdinStaysOpen) {
     CloseFd(Run.InFd);
   } else {
     SetNonBlocking(Run.InFd);
@@ -363,7 +365,31 @@ void ResumeNumtail(TRunningNumtail& Run) {
   if (!Run.Reaped) kill(Run.Pid, SIGCONT);
 }
 
+void FeedStdin(TRunningNumtail& Run, const std::string& Bytes) { Run.Stdin += Bytes; }
+
+bool WaitUntilWaitingForStdin(TRunningNumtail& Run) {
+  const std::string Wchan = "/proc/" + std::to_string(Run.Pid) + "/wchan";
+  bool Waiting = false, Ended = false;
+  Serve({&Run}, [&] {
+    if (Run.Fed < Run.Stdin.size()) return false;
+    // Only a sleeping process has a wait channel: one that asked poll
+    // again and again without waiting would never show this one.
+    std::ifstream In(Wchan);
+    std::string Where;
+    std::getline(In, Where);
+    Waiting = Where == "do_sys_poll";
+    const char State = ProcessState(Run.Pid);
+    Ended = State == 'Z' || State == 0;
+    return Waiting || Ended;
+  });
+  return Waiting;
+}
+
 TRunResult FinishNumtail(TRunningNumtail& Run) {
+  if (Run.StdinStaysOpen) {
+    Run.StdinStaysOpen = false;
+    if (Run.Fed == Run.Stdin.size()) CloseFd(Run.InFd);
+  }
   Serve({&Run}, [] { return false; });
   CloseFd(Run.InFd);
   // Both outputs may go to files: the end is then waited for here.

@@ -24,6 +24,7 @@ struct TRunOptions {
   bool CloseStdoutReader = false;  // standard output is a pipe nobody reads
   bool NonBlockingStdin = false;   // standard input is a pipe in non-blocking mode
   int StdinDelayMs = 0;            // Stdin is fed this long after the first output (or the start)
+  bool StdinStaysOpen = false;     // the pipe stays open once Stdin is fed, for FeedStdin
   uid_t RunAsUser = 0;             // when non-zero, the child drops to this user
   gid_t RunAsGroup = 0;
   long AddressSpaceLimit = 0;         // when non-zero, RLIMIT_AS of the child, bytes
@@ -72,6 +73,7 @@ struct TRunningNumtail {
   std::string Stdin;
   std::size_t Fed = 0;
   int StdinDelayMs = 0;
+  bool StdinStaysOpen = false;
   long FeedAtMs = -1;   // when feeding may begin (-1: at the first output)
   long DeadlineMs = 0;  // on the harness's clock (NowMs)
   bool Reaped = false;
@@ -92,7 +94,16 @@ bool WaitForStdout(TRunningNumtail& Run, const std::string& Text);
 // false when it had already ended.
 bool PauseNumtail(TRunningNumtail& Run);
 void ResumeNumtail(TRunningNumtail& Run);
-// Serves the run to its end and gives its result.
+// For a run started with StdinStaysOpen: more bytes for its standard
+// input, fed as the run is served.
+void FeedStdin(TRunningNumtail& Run, const std::string& Bytes);
+// For a run started with StdinStaysOpen: serves the run until everything
+// given for its standard input so far has been fed and the run sleeps in
+// poll, waiting for more; its reads have outrun the writer. False when it
+// ends or times out first.
+bool WaitUntilWaitingForStdin(TRunningNumtail& Run);
+// Serves the run to its end and gives its result; standard input's pipe is
+// closed once all of it is fed, StdinStaysOpen or not.
 TRunResult FinishNumtail(TRunningNumtail& Run);
 
 // Starts every run, in the order given, before serving any of them, then

@@ -3,10 +3,10 @@
 // writer; a run writing it needs a reader, or fails at once; a reading run
 // and a writing run are a pipeline; of two writing runs the second is
 // refused before it writes a byte. A run opens a FIFO only in the direction
-// it uses, so no other program waiting on it is woken by it (that a run's
-// own input named as "output.txt" is refused before it is opened again is
-// shown in faulty/fifo_race_test.cpp, by a pause at that open). POSIX only:
-// Windows has no FIFOs among its files.
+// it uses, and a FIFO input only once "output.txt" has passed its checks, so
+// no other program waiting on it is woken by a run that is then refused
+// (shown in faulty/fifo_race_test.cpp, on every order of the two runs'
+// calls). POSIX only: Windows has no FIFOs among its files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>

@@ -93,6 +93,9 @@ TEST_F(RealFault, RefusedFilesAreAccessDenied) {
     bool Unprivileged;     // a permission test, which root would pass
     std::uint32_t Site;
     const char* Typed = "in.txt";  // the name typed
+    // When set, "output.txt" is a symbolic link to this file, which then
+    // holds kKept and gets OutputMode.
+    const char* LinkTarget = nullptr;
   };
   const TCase Cases[] = {
       {"an input that may not be read", 0200, false, 0666, true, kSiteOpenInput},
@@ -104,6 +107,10 @@ TEST_F(RealFault, RefusedFilesAreAccessDenied) {
       // Read-only comes before the file's being held, as on Windows.
       {"a read-only output.txt named as the input", 0, false, 0444, false, kSiteCreateOutput,
        "output.txt"},
+      // The file the link leads to is the one judged, not the link, whose
+      // own mode says nothing: root would otherwise write through it.
+      {"output.txt a link to a read-only file, whoever runs", 0, false, 0444, false,
+       kSiteCreateOutput, "in.txt", "kept.txt"},
   };
   const std::string kKept = "keep\r\n";
   for (const TCase& C : Cases) {
@@ -118,6 +125,9 @@ TEST_F(RealFault, RefusedFilesAreAccessDenied) {
     D.Put("in.txt", "a 1\n");
     if (C.OutputDirectory) {
       ASSERT_EQ(mkdir(D.Path("output.txt").c_str(), 0755), 0);
+    } else if (C.LinkTarget != nullptr) {
+      D.Put(C.LinkTarget, kKept);
+      ASSERT_EQ(symlink(C.LinkTarget, D.Path("output.txt").c_str()), 0);
     } else {
       D.Put("output.txt", kKept);
     }
@@ -134,6 +144,11 @@ TEST_F(RealFault, RefusedFilesAreAccessDenied) {
     EXPECT_EQ(R.Stdout, kPrompt);
     if (!C.OutputDirectory) {
       EXPECT_EQ(D.Get("output.txt"), kKept);
+    }
+    if (C.LinkTarget != nullptr) {
+      struct stat Link;
+      ASSERT_EQ(lstat(D.Path("output.txt").c_str(), &Link), 0);
+      EXPECT_TRUE(S_ISLNK(Link.st_mode)) << "the link was replaced";
     }
     ASSERT_EQ(chmod(D.Path("in.txt").c_str(), 0644), 0);
     EXPECT_EQ(D.Get("in.txt"), "a 1\n");

@@ -395,8 +395,8 @@ long ChildrenCpuMs() {
 // the prompt: the run waits for it, sleeping, not asking again and again
 // (a quarter of the wait is far more processor time than a run takes), and
 // leaves the flag, which its parent shares, as it was. The same holds for
-// lines read through /dev/stdin, more than a pipe holds, so that reads
-// outrun the writer.
+// lines read through /dev/stdin whose writer stops in the middle of a line
+// and goes on only once the run has read all there was and waits for more.
 TEST_F(PosixStreams, NonBlockingStandardInputIsWaitedFor) {
   {
     SCOPED_TRACE("the name");
@@ -418,10 +418,24 @@ TEST_F(PosixStreams, NonBlockingStandardInputIsWaitedFor) {
     SCOPED_TRACE("lines through /dev/stdin");
     TTempDir D;
     const std::size_t kLines = 40000;
-    TRunResult R = RunNumtail(D.Dir, {.Stdin = "/dev/stdin\n" + InputLines("w", kLines),
-                                      .NonBlockingStdin = true,
-                                      .StdinDelayMs = 100,
-                                      .TimeoutSeconds = 20});
+    const std::string Typed = "/dev/stdin\n";
+    const std::string Lines = InputLines("w", kLines);
+    // Within a line, and within one of the run's reads of 128 bytes, which
+    // then takes fewer.
+    const std::size_t Cut = Lines.find('\n', 1000) - 3;
+    ASSERT_NE((Typed.size() + Cut) % 128, 0u);
+    TRunningNumtail Run;
+    StartNumtail(Run, D.Dir,
+                 {.Stdin = Typed + Lines.substr(0, Cut),
+                  .NonBlockingStdin = true,
+                  .StdinStaysOpen = true,
+                  .TimeoutSeconds = 20});
+    // A run that has ended is not fed the rest: the harness holds the
+    // pipe's other end, so the feed would only fill it and time out.
+    const bool Waited = WaitUntilWaitingForStdin(Run);
+    EXPECT_TRUE(Waited) << "the run did not wait for the rest";
+    if (Waited) FeedStdin(Run, Lines.substr(Cut));
+    const TRunResult R = FinishNumtail(Run);
     ExpectNormalEnd(R);
     EXPECT_TRUE(D.Get("output.txt") == OutputLines("w", kLines));
     EXPECT_TRUE(R.StdinStillNonBlocking);
