@@ -15,9 +15,9 @@
 // reply.
 //
 // Failures: an operation that fails leaves its error code pending
-// (failure_report.h), and every open, read, write and close does nothing
-// while one is, so the first failure is the one the test after the
-// statement reports.
+// (failure_report.h), and every open of a named file, read, write and close
+// does nothing while one is, so the first failure is the one the test
+// after the statement reports.
 #pragma once
 
 #include <cstddef>
