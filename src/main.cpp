@@ -101,9 +101,9 @@ int main() {
   InitTextFile(InputFile, FileName.c_str());
   InitTextFile(OutputFile, kOutputName);
   // Opening a FIFO wakes its writer, and a run that then stops at
-  // "output.txt" would throw the writer's bytes away: "output.txt" is
-  // judged first, opened ahead when it exists, and created or truncated
-  // only once the input is open.
+  // "output.txt" would throw the writer's bytes away: with such an input,
+  // "output.txt" is judged first, opened ahead when it exists, and created
+  // or truncated only once the input is open.
   const bool OpenIsSignal = CheckBeforeReading(InputFile);
   FailOnInputFile();
   if (OpenIsSignal) {
