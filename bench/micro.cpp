@@ -78,7 +78,7 @@ void BM_Read128(benchmark::State& State) {
     os::THandle H;
     bool ThroughStandardInput = false;
     if (os::OpenForReading(File.Path.c_str(), H, ThroughStandardInput) != 0) std::abort();
-    std::uint32_t Got = 0;
+    std::size_t Got = 0;
     do {
       os::Read(H, Buffer, sizeof Buffer, Got);
       benchmark::DoNotOptimize(Buffer);
@@ -95,7 +95,8 @@ void BM_ReadLine(benchmark::State& State) {
   for (auto _ : State) {
     TTextFile F;
     InitTextFile(F, File.Path.c_str());
-    OpenForReading(F);
+    TTextFile NoStandardInput{};
+    OpenForReading(F, NoStandardInput);
     while (!AtEndOfText(F)) {
       ReadLine(F, Line);
       benchmark::DoNotOptimize(Line.Bytes.get());

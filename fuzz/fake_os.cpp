@@ -79,7 +79,7 @@ TError CreateForWriting(const char*, THandle& Handle) {
   return 0;
 }
 
-TError Read(THandle Handle, void* Buffer, std::uint32_t Size, std::uint32_t& Got) {
+TError Read(THandle Handle, void* Buffer, std::size_t Size, std::size_t& Got) {
   Got = 0;
   if (Handle != kFakeInput) Misuse("read from a handle that is not the input file");
   if (Size != 128) Misuse("a read request that is not 128 bytes");
@@ -87,7 +87,7 @@ TError Read(THandle Handle, void* Buffer, std::uint32_t Size, std::uint32_t& Got
   ++FakeOs.Reads;
   std::size_t Left = FakeOs.Input.size() - FakeOs.InputPos;
   if (Left == 0) return FakeOs.ErrorAtEnd;
-  std::uint32_t Chunk = Size;
+  std::size_t Chunk = Size;
   if (!FakeOs.Chunks.empty()) {
     Chunk = FakeOs.Chunks[FakeOs.NextChunk];
     FakeOs.NextChunk = (FakeOs.NextChunk + 1) % FakeOs.Chunks.size();
@@ -98,11 +98,11 @@ TError Read(THandle Handle, void* Buffer, std::uint32_t Size, std::uint32_t& Got
   std::memcpy(Buffer, From, N);
   if (std::memchr(From, 26, N) != nullptr) FakeOs.EndOfTextDelivered = true;
   FakeOs.InputPos += N;
-  Got = static_cast<std::uint32_t>(N);
+  Got = N;
   return 0;
 }
 
-TError Write(THandle Handle, const void* Buffer, std::uint32_t Size) {
+TError Write(THandle Handle, const void* Buffer, std::size_t Size) {
   if (Handle == 2) {
     std::fwrite(Buffer, 1, Size, stderr);
     return 0;

@@ -31,7 +31,7 @@ struct TFakeOs {
   // Writing: the bytes in the order they reached the system, and the size
   // of every write.
   std::string Output;
-  std::vector<std::uint32_t> WriteSizes;
+  std::vector<std::size_t> WriteSizes;
   int OutputCloses;
 };
 

@@ -50,7 +50,7 @@ std::string Count(std::size_t N) { return std::to_string(N); }
 void CheckReader(const std::string& Data, bool FailAtEnd) {
   TTextFile F;
   InitTextFile(F, "in.txt");
-  OpenForReading(F);
+  OpenForReading(F, UnopenedStandardInput());
   std::vector<std::string> Lines;
   TPaddedBuffer Line{};
   for (;;) {

@@ -1,21 +1,16 @@
 // The word queue: first in, first out, on a singly linked list. The queue
 // owns its nodes and the bytes of their words, which live in a store of its
-// own (word_store.cpp), one for the program. The line a pass cuts its words
-// from is handed to the store whole, so that its words are queued where
-// they lie, with no copy; a word from anywhere else is copied behind it.
+// own, one for the program. The line a pass cuts its words from is handed
+// to the queue whole, so that its words are queued where they lie, with no
+// copy; a word from anywhere else is copied behind it.
 #pragma once
 
 #include <cstdint>
 
 #include "padded_bytes.h"
 
-// Where a word lies in the store's bytes, in eight bytes, so that a node is
-// two words of a 64-bit machine: the start in the low 48 bits and the length
-// in the high 16. A device for memory, not for time: a line of one-digit
-// numbers takes a node for every two of its bytes, and with a start and a
-// length of eight bytes each it would take half as much again. A word too
-// long for that, or one that starts further out, has its start and length
-// in a table of the store's, and its place holds its row there.
+// Where the node's word lies in the queue's store, packed into eight bytes
+// (UQueue.cpp, which alone packs and reads it, tells how and why).
 struct TWordPlace {
   std::uint64_t Packed;
 };
@@ -27,7 +22,6 @@ struct TNode {
   TWordPlace Data;  // where the node's word lies in the queue's store
   PNode Next;       // the following node; nullptr in the last
 };
-static_assert(sizeof(TNode) <= 16);
 
 struct TQueue {
   PNode Head;  // nullptr exactly when the queue is empty

@@ -1,10 +1,27 @@
-// Forming the failure report and ending the run with it.
+// The pending failure code, and forming the failure report and ending the
+// run with it.
 #include "failure_report.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
+
+// Set by RecordFailure only.
+os::TError PendingErrorCode = 0;
+
+// Standard output as SetStandardOutputForReport names it; no bytes until
+// then.
+os::THandle StandardOutput = os::kNoHandle;
+const char* StandardOutputBuffer = nullptr;
+const std::size_t* StandardOutputHeld = nullptr;
+
+// Nothing that fails from here on can change the outcome: what comes of
+// the write is ignored.
+void WriteOutStandardOutput() {
+  if (StandardOutputHeld != nullptr && *StandardOutputHeld > 0)
+    os::Write(StandardOutput, StandardOutputBuffer, *StandardOutputHeld);
+}
 
 // The messages of the codes the report names in words; every other code is
 // "I/O error" and its number.
@@ -23,6 +40,26 @@ constexpr TErrorMessage kErrorMessages[] = {
 };
 
 }  // namespace
+
+bool RecordFailure(os::TError Code) {
+  if (Code == 0) return false;
+  PendingErrorCode = Code;
+  return true;
+}
+
+os::TError PendingError() { return PendingErrorCode; }
+
+os::TError TakePendingError() {
+  const os::TError Code = PendingErrorCode;
+  PendingErrorCode = 0;
+  return Code;
+}
+
+void SetStandardOutputForReport(os::THandle Handle, const char* Buffer, const std::size_t* Held) {
+  StandardOutput = Handle;
+  StandardOutputBuffer = Buffer;
+  StandardOutputHeld = Held;
+}
 
 void FormatErrorMessage(os::TError Code, char (&Message)[kMaxMessage]) {
   for (const TErrorMessage& Row : kErrorMessages) {
@@ -46,7 +83,6 @@ std::size_t FormatReport(const char* ClassName, const char* ModuleName, std::uin
 }
 
 void FailRun(const char* ClassName, const char* Message, std::uint32_t Site) {
-  // Nothing that fails from here on can change the outcome.
   WriteOutStandardOutput();
   // A name longer than the whole report could not show in it anyway.
   char ModuleName[kMaxReport];
@@ -55,7 +91,7 @@ void FailRun(const char* ClassName, const char* Message, std::uint32_t Site) {
   std::size_t Length = FormatReport(ClassName, ModuleName, Site, Message, Report);
   os::ToOemCharset(Report);
   os::THandle Err = os::GetStdHandle(os::TStdStream::Error);
-  os::Write(Err, Report, static_cast<std::uint32_t>(Length));
+  os::Write(Err, Report, Length);
   os::Write(Err, "\r\n", 2);
   os::EndProcess(1);
 }

@@ -1,23 +1,40 @@
-// The failure report: the first failed file or console operation, or memory
-// that has run out, ends the run with a report on standard error and status
-// 1. The pending failure code of the text files is tested after every
-// statement that can fail (FailOnPendingError), at a site of
+// The failure report and the state it reports: the code of the first file
+// or console operation that failed, which stays pending until it is taken,
+// and standard output's bytes not yet written. The code is tested after
+// every statement that can fail (FailOnPendingError), at a site of
 // failure_sites.h: by the driver, and by the line rearrangement after a
-// write that went to the system.
+// write that went to the system. A failure, or memory that has run out,
+// ends the run with a report on standard error and status 1.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "os.h"
-#include "textfile.h"
 
-// Writes out what standard output still buffers, then the report for the
+// Keeps Code as the pending failure code when it is one; true then. The
+// text files record the result of every system call they make here.
+bool RecordFailure(os::TError Code);
+// The pending failure code: the code of the first operation that failed
+// since the code was last taken, 0 when none has. While one is pending the
+// text file operations do nothing, so the first failure is the one reported.
+os::TError PendingError();
+// Gives the pending failure code and forgets it: the operations after it
+// run again.
+os::TError TakePendingError();
+
+// Names standard output for the report: Handle, its buffer and the count of
+// the bytes it holds there. A failure writes those bytes out before the
+// report, so that what the run said comes first. Named once, when standard
+// output is opened; the buffer and the count stay where they are for the
+// run.
+void SetStandardOutputForReport(os::THandle Handle, const char* Buffer, const std::size_t* Held);
+
+// Writes out what standard output still holds, then the report for the
 // class and message at Site, and ends the process with status 1. The text
 // files are neither written out nor closed.
 [[noreturn]] void FailRun(const char* ClassName, const char* Message, std::uint32_t Site);
-// Ends the run so, at Site, for the pending failure code of the text files,
-// which it takes.
+// Ends the run so, at Site, for the pending failure code, which it takes.
 [[noreturn]] void FailWithPendingError(std::uint32_t Site);
 // Ends the run so when an operation has failed. Said inline, since it
 // follows nearly every statement and nearly always finds nothing pending.

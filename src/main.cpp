@@ -33,7 +33,11 @@ constexpr char kPassBegins[] =
 
 constexpr char kOutputName[] = "output.txt";
 
-// The program-wide state, zero-filled at start.
+// The run's state. It lives as long as the process: every end of the run,
+// a failure's too, ends the process where it stands (os::EndProcess), with
+// nothing destroyed.
+TTextFile StdIn;
+TTextFile StdOut;
 TTextFile InputFile;
 TTextFile OutputFile;
 std::string FileName;
@@ -43,15 +47,9 @@ TQueue Queue;
 void OutOfMemory() { FailRun("EOutOfMemory", "Out of memory", kSiteOutOfMemory); }
 
 void WriteMessage(const char* Text, bool EndLine, std::uint32_t Site) {
-  TTextFile& Out = StandardOutput();
-  Write(Out, Text, std::strlen(Text));
-  if (EndLine) WriteLineEnd(Out);
-  FlushIfCharDevice(Out);
-  FailOnPendingError(Site);
-}
-
-void FlushConsole(std::uint32_t Site) {
-  Flush(StandardOutput());
+  Write(StdOut, Text, std::strlen(Text));
+  if (EndLine) WriteLineEnd(StdOut);
+  FlushIfCharDevice(StdOut);
   FailOnPendingError(Site);
 }
 
@@ -70,7 +68,7 @@ bool CanNameFile(const std::string& Name) {
 // Every end of the run but a failure: standard output is closed, which
 // writes out what it still buffers, and the process ends with status 0.
 [[noreturn]] void CloseStandardOutputAndExit() {
-  CloseFile(StandardOutput());
+  CloseFile(StdOut);
   FailOnPendingError(kSiteCloseStandardOutput);
   os::EndProcess(0);
 }
@@ -80,10 +78,14 @@ bool CanNameFile(const std::string& Name) {
 int main() {
   std::set_new_handler(OutOfMemory);
   os::PrepareProcess();
+  OpenStandard(StdIn, os::TStdStream::Input);
+  OpenStandard(StdOut, os::TStdStream::Output);
+  SetStandardOutputForReport(StdOut.Handle, StdOut.Buffer, &StdOut.Pos);
 
   WriteMessage(kPrompt, false, kSitePrompt);
-  FlushConsole(kSitePromptFlush);
-  ReadLine(StandardInput(), Line);
+  Flush(StdOut);
+  FailOnPendingError(kSitePromptFlush);
+  ReadLine(StdIn, Line);
   FailOnPendingError(kSiteReadName);
   FileName.assign(TextOf(BytesOf(Line)));
 
@@ -99,21 +101,22 @@ int main() {
   InitTextFile(InputFile, FileName.c_str());
   InitTextFile(OutputFile, kOutputName);
   // Opening a FIFO wakes its writer, and a run that then stops at
-  // "output.txt" would throw the writer's bytes away: "output.txt" is
-  // judged first, opened ahead when it exists, and created or truncated
-  // only once the input is open.
+  // "output.txt" would throw the writer's bytes away: with such an input,
+  // "output.txt" is judged first, opened ahead when it exists, and created
+  // or truncated only once the input is open.
   const bool OpenIsSignal = CheckBeforeReading(InputFile);
   FailOnInputFile();
   if (OpenIsSignal) {
     OpenExistingForWriting(OutputFile);
     FailOnOutputFile();
   }
-  OpenForReading(InputFile);
+  OpenForReading(InputFile, StdIn);
   FailOnInputFile();
   CreateForWriting(OutputFile);
   FailOnOutputFile();
   WriteMessage(kPassBegins, false, kSitePassBegins);
-  FlushConsole(kSitePassBeginsFlush);
+  Flush(StdOut);
+  FailOnPendingError(kSitePassBeginsFlush);
 
   for (;;) {
     bool AtEnd = AtEndOfText(InputFile);

@@ -78,13 +78,14 @@ TError OpenExistingForWriting(const char* Name, THandle& Handle);
 TError CreateForWriting(const char* Name, THandle& Handle);
 
 // Reads up to Size bytes; Got is 0 at the end of the data. A broken pipe
-// counts as the end of the data.
-TError Read(THandle Handle, void* Buffer, std::uint32_t Size, std::uint32_t& Got);
+// counts as the end of the data. Sizes are std::size_t here as everywhere
+// above this layer; the system's own widths stay inside it.
+TError Read(THandle Handle, void* Buffer, std::size_t Size, std::size_t& Got);
 
 // Writes all Size bytes or fails. On POSIX, standard output on a terminal
 // gets them converted from code page 1251 to the terminal's character set,
 // so the terminal receives a different number of bytes.
-TError Write(THandle Handle, const void* Buffer, std::uint32_t Size);
+TError Write(THandle Handle, const void* Buffer, std::size_t Size);
 
 TError Close(THandle Handle);
 

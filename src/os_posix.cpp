@@ -1,8 +1,10 @@
-// The operating-system layer on POSIX, one file as the Win32 layer is: thin
-// services over the system calls, standard output on a terminal converted
-// to its character set, and the two opens with the sharing rule. Error
-// codes come from the errno table (os_posix_errors.h); the calls whose
-// failure is a code of the run go through os_posix_calls.h.
+// The operating-system layer on POSIX: thin services over the system calls,
+// standard output on a terminal converted to its character set, and the two
+// opens with the sharing rule. The layer is this file and two beside it:
+// the errno table that gives error codes their Windows meaning
+// (os_posix_errors.h), and the seam through which go the calls whose
+// failure is a code of the run (os_posix_calls.h), so that a test build can
+// fail them.
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
@@ -415,13 +417,13 @@ bool IsExistingFile(const char* Name) {
   return stat(Name, &St) == 0 && !S_ISDIR(St.st_mode);
 }
 
-TError Read(THandle Handle, void* Buffer, std::uint32_t Size, std::uint32_t& Got) {
+TError Read(THandle Handle, void* Buffer, std::size_t Size, std::size_t& Got) {
   const int Fd = static_cast<int>(Handle);
   Got = 0;
   for (;;) {
     ssize_t N = sys::Read(Fd, Buffer, Size);
     if (N >= 0) {
-      Got = static_cast<std::uint32_t>(N);
+      Got = static_cast<std::size_t>(N);
       return 0;
     }
     // A broken pipe is the end of the data, not a failure.
@@ -431,7 +433,7 @@ TError Read(THandle Handle, void* Buffer, std::uint32_t Size, std::uint32_t& Got
   }
 }
 
-TError Write(THandle Handle, const void* Buffer, std::uint32_t Size) {
+TError Write(THandle Handle, const void* Buffer, std::size_t Size) {
   const int Fd = static_cast<int>(Handle);
   if (!ConvertsForTerminal(Fd)) return WriteAll(Fd, static_cast<const char*>(Buffer), Size);
   const unsigned char* Next = static_cast<const unsigned char*>(Buffer);

@@ -2,7 +2,7 @@
 // the run: the link-time seam of the layer. The layer makes them only through
 // these functions, so that the test-only program can link a copy of this
 // file's functions that fails any one of them, or stops just before one, on
-// request (tests/os_posix_calls_faulty.cpp); numtail links the plain calls of
+// request (tests/faulty/os_posix_calls_faulty.cpp); numtail links the plain calls of
 // os_posix_calls.cpp. The layer's other calls ask a question (stat, fstat,
 // isatty, readlink) whose failure only steers a choice, set a descriptor's
 // flags (fcntl), or close a descriptor with their own result ignored.

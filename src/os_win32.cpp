@@ -9,6 +9,7 @@
 // wide calls, never through the ANSI ones.
 #include <windows.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "os.h"
@@ -52,6 +53,10 @@ TError Open(const TWideName& Wide, DWORD Access, DWORD Creation, THandle& Handle
   Handle = reinterpret_cast<THandle>(H);
   return 0;
 }
+
+// The part of Size that one ReadFile or WriteFile call takes: a DWORD counts
+// its bytes.
+DWORD CallSize(std::size_t Size) { return Size < MAXDWORD ? static_cast<DWORD>(Size) : MAXDWORD; }
 
 // The console's code pages as the program found them; 0 when there is no
 // console, which then has nothing to restore.
@@ -139,10 +144,10 @@ TError CreateForWriting(const char* Name, THandle& Handle) {
   return Open(Wide, GENERIC_WRITE, CREATE_ALWAYS, Handle);
 }
 
-TError Read(THandle Handle, void* Buffer, std::uint32_t Size, std::uint32_t& Got) {
+TError Read(THandle Handle, void* Buffer, std::size_t Size, std::size_t& Got) {
   Got = 0;
   DWORD N = 0;
-  if (!::ReadFile(ToHandle(Handle), Buffer, Size, &N, nullptr)) {
+  if (!::ReadFile(ToHandle(Handle), Buffer, CallSize(Size), &N, nullptr)) {
     // The writer of a pipe has gone: that is the end of the data.
     TError Code = LastError();
     return Code == ERROR_BROKEN_PIPE ? 0 : Code;
@@ -151,13 +156,23 @@ TError Read(THandle Handle, void* Buffer, std::uint32_t Size, std::uint32_t& Got
   return 0;
 }
 
-TError Write(THandle Handle, const void* Buffer, std::uint32_t Size) {
-  DWORD N = 0;
-  if (!::WriteFile(ToHandle(Handle), Buffer, Size, &N, nullptr)) return LastError();
-  // A synchronous write takes every byte or fails. One that took fewer and
-  // named no reason has lost the rest; it is not retried, since the same
-  // call would only lose them again (or spin on a write that takes nothing).
-  return N == Size ? 0 : kShortWrite;
+// One call, with a zero size too, as the caller asked: a write of nothing
+// to a handle that is not usable fails as any other write to it.
+TError Write(THandle Handle, const void* Buffer, std::size_t Size) {
+  const char* Next = static_cast<const char*>(Buffer);
+  do {
+    const DWORD Asked = CallSize(Size);
+    DWORD N = 0;
+    if (!::WriteFile(ToHandle(Handle), Next, Asked, &N, nullptr)) return LastError();
+    // A synchronous write takes every byte or fails. One that took fewer
+    // and named no reason has lost the rest; it is not retried, since the
+    // same call would only lose them again (or spin on a write that takes
+    // nothing).
+    if (N != Asked) return kShortWrite;
+    Next += N;
+    Size -= N;
+  } while (Size > 0);
+  return 0;
 }
 
 TError Close(THandle Handle) { return ::CloseHandle(ToHandle(Handle)) ? 0 : LastError(); }

@@ -2,7 +2,6 @@
 // end, the numbers waiting in the queue meanwhile.
 #include "rearrange.h"
 
-#include <cstddef>
 #include <cstdint>
 
 #include "byte_scan.h"
@@ -12,8 +11,8 @@
 namespace {
 
 // The failure code is tested when the write went to the system.
-void WriteWord(TWriteRun& Run, TPaddedBytes W, std::uint32_t Site) {
-  if (AddWordToWriteRun(Run, W)) FailOnPendingError(Site);
+void WriteWordOrFail(TTextFile& Out, TPaddedBytes W, std::uint32_t Site) {
+  if (WriteWord(Out, W)) FailOnPendingError(Site);
 }
 
 }  // namespace
@@ -34,7 +33,6 @@ void RearrangeLine(TPaddedBuffer& Line, TQueue& Q, TTextFile& Out) {
   if (Line.Size == 0) return;
   // The words are queued where they lie, in the bytes the queue is handed.
   TPaddedBytes Rest = HandLineToQueue(Line);
-  TWriteRun Run = BeginWriteRun(Out);
   TPaddedBytes W;
   bool IsNumber;
   while (Rest.Begin < Rest.End) {
@@ -42,11 +40,10 @@ void RearrangeLine(TPaddedBuffer& Line, TQueue& Q, TTextFile& Out) {
     if (IsNumber)
       Enqueue(Q, W);
     else
-      WriteWord(Run, W, kSiteWriteWord);
+      WriteWordOrFail(Out, W, kSiteWriteWord);
   }
   while (!IsEmpty(Q)) {
     Dequeue(Q, W);
-    WriteWord(Run, W, kSiteWriteNumber);
+    WriteWordOrFail(Out, W, kSiteWriteNumber);
   }
-  EndWriteRun(Run);
 }

@@ -3,7 +3,7 @@
 # fuzz targets of fuzz/CMakeLists.txt. The lists hold absolute paths.
 #
 # The core: everything but the entry point and the operating-system layer.
-set(NUMTAIL_CORE_SOURCES UQueue.cpp word_store.cpp byte_scan.cpp padded_bytes.cpp rearrange.cpp textfile.cpp failure_report.cpp)
+set(NUMTAIL_CORE_SOURCES UQueue.cpp byte_scan.cpp padded_bytes.cpp rearrange.cpp textfile.cpp failure_report.cpp)
 # The operating-system layer of each system, without its system calls.
 set(NUMTAIL_OS_WIN32_SOURCES os_win32.cpp)
 set(NUMTAIL_OS_POSIX_SOURCES os_posix.cpp)

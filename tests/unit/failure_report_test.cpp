@@ -1,9 +1,14 @@
-// Unit tests of the failure report: its message table and its form.
+// Unit tests of the failure report: its message table, its form, and what
+// standard output holds back written out before it.
 #include "failure_report.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
+
+#include "harness.h"
 
 namespace {
 
@@ -49,6 +54,30 @@ TEST(FailureReport, StaysWithin1024Bytes) {
   size_t N = FormatReport("EInOutError", Module.c_str(), 1, "I/O error 5", Report);
   EXPECT_EQ(N, kMaxReport - 1);
   EXPECT_EQ(Report[N], '\0');
+}
+
+// Standard output and standard error go to one file, so the order of the
+// two shows: the bytes standard output held come first, whole, then the
+// report.
+TEST(FailureReport, WhatStandardOutputHoldsGoesOutBeforeTheReport) {
+  char Path[] = "/tmp/numtail-report.XXXXXX";
+  const int Fd = mkstemp(Path);
+  ASSERT_GE(Fd, 0);
+  const std::string Held = "held back";
+  EXPECT_EXIT(
+      {
+        dup2(Fd, STDOUT_FILENO);
+        dup2(Fd, STDERR_FILENO);
+        const std::size_t Count = Held.size();
+        SetStandardOutputForReport(os::GetStdHandle(os::TStdStream::Output), Held.data(), &Count);
+        FailRun("EInOutError", "Disk full", 0x1A2B);
+      },
+      ::testing::ExitedWithCode(1), "");
+  close(Fd);
+  const std::string Written = ReadFileBytes(Path);
+  unlink(Path);
+  EXPECT_EQ(Written.substr(0, Held.size() + 10), Held + "Exception ") << Written;
+  EXPECT_NE(Written.find(" at 00001A2B.\r\nDisk full.\r\n"), std::string::npos) << Written;
 }
 
 }  // namespace

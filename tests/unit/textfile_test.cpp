@@ -1,5 +1,5 @@
 // Unit tests of the text files: the line rules of the reads, the 128-byte
-// blocks of the writes, the write run and the pending failure code.
+// blocks of the writes, the word writes and the pending failure code.
 #include "textfile.h"
 
 #include <fcntl.h>
@@ -45,7 +45,7 @@ class TextFileTest : public ::testing::Test {
     WriteFileBytes(Path("in"), Bytes);
     TTextFile F;
     InitTextFile(F, Path("in").c_str());
-    OpenForReading(F);
+    OpenForReading(F, UnopenedStandardInput());
     EXPECT_EQ(PendingError(), 0u);
     std::vector<std::string> Out;
     TPaddedBuffer Line{};
@@ -158,7 +158,7 @@ TEST_F(TextFileTest, ACrAtTheEndOfAShortReadDoesNotEndItsLine) {
   });
   TTextFile F;
   InitTextFile(F, Path("fifo").c_str());
-  OpenForReading(F);
+  OpenForReading(F, UnopenedStandardInput());
   // Without a reader the writer would wait in its open for ever.
   if (PendingError() != 0) close(open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   std::vector<std::string> Got;
@@ -195,17 +195,16 @@ TEST_F(TextFileTest, WritesOnlyWhole128ByteBlocksUntilClose) {
   EXPECT_EQ(ReadFileBytes(Path("out")), Expected);
 }
 
-// The words of a line go out through a write run, each with a space behind
+// The words of a line go out through WriteWord, each with a space behind
 // it: it must send the same 128-byte blocks at the same moments as plain
 // writes, whatever the sizes, and leave the file where plain writes would go
 // on.
-TEST_F(TextFileTest, AWriteRunSendsTheBlocksPlainWritesWould) {
+TEST_F(TextFileTest, WordWritesSendTheBlocksPlainWritesWould) {
   TTextFile F;
   InitTextFile(F, Path("out").c_str());
   CreateForWriting(F);
   WriteText(F, "head");
   std::string Expected = "head";
-  TWriteRun Run = BeginWriteRun(F);
   // From 4 bytes in, the words and their spaces of the first round fill the
   // buffer exactly three times, the last from empty, and run over it four
   // times; the second round, from another place, runs over it at other
@@ -217,8 +216,7 @@ TEST_F(TextFileTest, AWriteRunSendsTheBlocksPlainWritesWould) {
       Bytes += std::string(kPadding, '#');  // may be read, never written
       // It goes to the system when it fills the buffer, and only then.
       const bool Fills = Size + 1 >= 128 - Expected.size() % 128;
-      EXPECT_EQ(AddWordToWriteRun(Run, TPaddedBytes{Bytes.data(), Bytes.data() + Size}), Fills)
-          << Size;
+      EXPECT_EQ(WriteWord(F, TPaddedBytes{Bytes.data(), Bytes.data() + Size}), Fills) << Size;
       Expected.append(Bytes, 0, Size);
       Expected += ' ';
       ASSERT_EQ(PendingError(), 0u);
@@ -226,7 +224,6 @@ TEST_F(TextFileTest, AWriteRunSendsTheBlocksPlainWritesWould) {
           << "after " << Expected.size() << " bytes";
     }
   }
-  EndWriteRun(Run);
   WriteText(F, "tail");
   CloseFile(F);
   EXPECT_EQ(PendingError(), 0u);
@@ -249,22 +246,20 @@ TEST_F(TextFileTest, ALineEndThatFillsTheBufferSendsItAtOnce) {
   EXPECT_EQ(PendingError(), 0u);
 }
 
-// After a failure a write run, and a line end, write nothing, as every
+// After a failure word writes, and a line end, write nothing, as every
 // operation then, and leave the file's place as it was for what may come
 // once it is taken.
-TEST_F(TextFileTest, AWriteRunAfterAFailureWritesNothing) {
+TEST_F(TextFileTest, WordWritesAfterAFailureWriteNothing) {
   TTextFile F;
   InitTextFile(F, Path("out").c_str());
   CreateForWriting(F);
   WriteText(F, "kept");
   TTextFile Missing;
   InitTextFile(Missing, Path("missing").c_str());
-  OpenForReading(Missing);
+  OpenForReading(Missing, UnopenedStandardInput());
   ASSERT_EQ(PendingError(), 2u);
-  TWriteRun Run = BeginWriteRun(F);
   const std::string Bytes(300 + kPadding, 'w');
-  for (std::size_t Size : {10, 300}) AddWordToWriteRun(Run, {Bytes.data(), Bytes.data() + Size});
-  EndWriteRun(Run);
+  for (std::size_t Size : {10, 300}) WriteWord(F, {Bytes.data(), Bytes.data() + Size});
   WriteLineEnd(F);
   EXPECT_EQ(PendingError(), 2u);
   ForgetPendingError();
@@ -288,18 +283,18 @@ TEST_F(TextFileTest, CreateForWritingTruncatesAnExistingFile) {
 TEST_F(TextFileTest, FailuresLeaveTheSystemCodeAndStopLaterOperations) {
   TTextFile F;
   InitTextFile(F, Path("missing").c_str());
-  OpenForReading(F);
+  OpenForReading(F, UnopenedStandardInput());
   EXPECT_EQ(PendingError(), 2u);
   ForgetPendingError();
 
   InitTextFile(F, Path("no-dir/missing").c_str());
-  OpenForReading(F);
+  OpenForReading(F, UnopenedStandardInput());
   EXPECT_EQ(PendingError(), 2u);
   ForgetPendingError();
 
   WriteFileBytes(Path("plain"), "x");
   InitTextFile(F, Path("plain/below").c_str());
-  OpenForReading(F);
+  OpenForReading(F, UnopenedStandardInput());
   EXPECT_EQ(PendingError(), 3u);
   ForgetPendingError();
 
@@ -325,7 +320,7 @@ TEST_F(TextFileTest, CreatingTheFileThatIsOpenForReadingFailsWithSharingViolatio
   for (const char* Other : {"in", "hard", "soft"}) {
     TTextFile In, Out;
     InitTextFile(In, Path("in").c_str());
-    OpenForReading(In);
+    OpenForReading(In, UnopenedStandardInput());
     ASSERT_EQ(PendingError(), 0u);
     InitTextFile(Out, Path(Other).c_str());
     CreateForWriting(Out);

@@ -25,5 +25,12 @@ inline TPaddedBytes Padded(std::string_view Text) {
   return {Kept.back().data(), Kept.back().data() + Text.size()};
 }
 
+// Standard input as the tests leave it, never opened: a file they open
+// never reads on from it.
+inline TTextFile& UnopenedStandardInput() {
+  static TTextFile StandardInput{};
+  return StandardInput;
+}
+
 // Forgets a failure that a test made on purpose.
 inline void ForgetPendingError() { TakePendingError(); }
