@@ -345,32 +345,31 @@ void MeetANumtailWriter(const TRefusal& C, bool WriterStopped, const std::string
   EXPECT_EQ(F.D.Get("B/in.txt"), kLines);
 }
 
-// Each refusal, with the writer there first or coming while the refused run
-// is stopped at each of its calls.
-TEST_F(FifoRace, ARunRefusedAtOutputTxtWakesNoShellWriterOfItsInput) {
+// Meets every refusal with Meet, each way round (its flag true and false,
+// told in the trace by IfTrue and IfFalse), with the stopped run at each of
+// its first calls.
+void MeetEveryRefusal(void (*Meet)(const TRefusal&, bool, const std::string&), const char* IfTrue,
+                      const char* IfFalse) {
   for (const TRefusal& C : kRefusals)
-    for (const bool WriterFirst : {true, false})
+    for (const bool Flag : {true, false})
       for (const char* Call : kCalls)
         for (int N = 1; N <= kFirstCalls; ++N) {
           const std::string Pause = std::string(Call) + ":" + std::to_string(N);
-          SCOPED_TRACE(std::string(C.What) + (WriterFirst ? ", writer first" : ", writer later") +
-                       ", the run at " + Pause);
-          MeetAShellWriter(C, WriterFirst, Pause);
+          SCOPED_TRACE(std::string(C.What) + (Flag ? IfTrue : IfFalse) + Pause);
+          Meet(C, Flag, Pause);
         }
+}
+
+// Each refusal, with the writer there first or coming while the refused run
+// is stopped at each of its calls.
+TEST_F(FifoRace, ARunRefusedAtOutputTxtWakesNoShellWriterOfItsInput) {
+  MeetEveryRefusal(MeetAShellWriter, ", writer first, the run at ", ", writer later, the run at ");
 }
 
 // Each refusal, with the writer or the refused run stopped at each of its
 // calls while the other runs.
 TEST_F(FifoRace, ARunRefusedAtOutputTxtTakesNoLinesFromANumtailWriter) {
-  for (const TRefusal& C : kRefusals)
-    for (const bool WriterStopped : {true, false})
-      for (const char* Call : kCalls)
-        for (int N = 1; N <= kFirstCalls; ++N) {
-          const std::string Pause = std::string(Call) + ":" + std::to_string(N);
-          SCOPED_TRACE(std::string(C.What) +
-                       (WriterStopped ? ", the writer at " : ", the run at ") + Pause);
-          MeetANumtailWriter(C, WriterStopped, Pause);
-        }
+  MeetEveryRefusal(MeetANumtailWriter, ", the writer at ", ", the run at ");
 }
 
 // What can still fail once "output.txt" has been opened ahead of a FIFO
