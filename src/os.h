@@ -53,8 +53,8 @@ bool IsExistingFile(const char* Name);
 // ahead come first.
 TError OpenForReading(const char* Name, THandle& Handle, bool& ThroughStandardInput);
 
-// Checks the named input as OpenForReading will, without opening it.
-// OpenIsSignal is set when opening it is a signal to another process: a
+// Checks the named input by its name, as OpenForReading does, without
+// opening it. OpenIsSignal is set when opening it is a signal to another process: a
 // FIFO (POSIX), whose open wakes a writer waiting for a reader, and whose
 // close then throws that writer's bytes away. "output.txt" is then opened
 // before it (OpenExistingForWriting), so that every refusal of "output.txt"

@@ -278,26 +278,13 @@ TError CheckAndLock(int Fd, bool Writing, const struct stat* Before, bool Trunca
   return 0;
 }
 
-// The checks of the input by its name: the rule's, and for a FIFO, whose
-// open is a signal to its writer, whether the run may read it at all, so
-// that what is left to fail at its open is a system error no check by name
-// could foresee. Fifo tells which it is.
-TError CheckInputByName(const char* Name, bool& Fifo) {
+// The rule's checks asked of the name before an open, so that a refused
+// run has opened nothing. Found tells whether the name leads to a file,
+// and St is that file.
+TError CheckNameAgainstRule(const char* Name, bool Writing, bool& Found, struct stat& St) {
   HoldStandardStreams();
-  ReleaseHeldFile(kNotOpenYet);
-  Fifo = false;
-  struct stat Named;
-  if (stat(Name, &Named) != 0) return 0;
-  if (TError Code = CheckAgainstRule(Named, false, true)) return Code;
-  // Standard input's own FIFO or pipe is open already: reading it again
-  // wakes nobody.
-  Fifo = S_ISFIFO(Named.st_mode) && !StandardInputReads(Named);
-  if (!Fifo) return 0;
-  if (faccessat(AT_FDCWD, Name, R_OK, AT_EACCESS) != 0) return WindowsErrorCode(errno);
-  // Held from its check on, before its open: "output.txt" opened ahead of
-  // it is refused when it is this FIFO, by any name.
-  Hold(kNotOpenYet, Named, false, -1);
-  return 0;
+  Found = stat(Name, &St) == 0;
+  return Found ? CheckAgainstRule(St, Writing, true) : 0;
 }
 
 // Opens "output.txt" with every check and lock of the rule. Flags adds
@@ -307,11 +294,9 @@ TError CheckInputByName(const char* Name, bool& Fifo) {
 // is truncated before every check has passed, and only when Truncate says
 // so.
 TError OpenOutput(const char* Name, int Flags, bool Truncate, THandle& Handle) {
-  HoldStandardStreams();
+  bool Existed = false;
   struct stat Before;
-  const bool Existed = stat(Name, &Before) == 0;
-  if (Existed)
-    if (TError Code = CheckAgainstRule(Before, true, true)) return Code;
+  if (TError Code = CheckNameAgainstRule(Name, true, Existed, Before)) return Code;
   const int Opened = sys::Open(Name, O_WRONLY | Flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (Opened < 0) return WindowsErrorCode(errno);
   struct stat St;
@@ -327,8 +312,23 @@ TError OpenOutput(const char* Name, int Flags, bool Truncate, THandle& Handle) {
 
 }  // namespace
 
+// Beyond the rule's checks, a FIFO's: whether the run may read it at all,
+// so that what is left to fail at its open is a system error no check by
+// name could foresee.
 TError CheckBeforeReading(const char* Name, bool& OpenIsSignal) {
-  return CheckInputByName(Name, OpenIsSignal);
+  OpenIsSignal = false;
+  bool Found = false;
+  struct stat Named;
+  if (TError Code = CheckNameAgainstRule(Name, false, Found, Named)) return Code;
+  // Standard input's own FIFO or pipe is open already: reading it again
+  // wakes nobody.
+  if (!Found || !S_ISFIFO(Named.st_mode) || StandardInputReads(Named)) return 0;
+  OpenIsSignal = true;
+  if (faccessat(AT_FDCWD, Name, R_OK, AT_EACCESS) != 0) return WindowsErrorCode(errno);
+  // Held from its check on, before its open: "output.txt" opened ahead of
+  // it is refused when it is this FIFO, by any name.
+  Hold(kNotOpenYet, Named, false, -1);
+  return 0;
 }
 
 // The input is opened without waiting, and a FIFO's reader waits only
@@ -338,8 +338,9 @@ TError CheckBeforeReading(const char* Name, bool& OpenIsSignal) {
 // standard input stands (a file opened anew by its name would start at its
 // beginning); its flags are standard input's and are left as they are.
 TError OpenForReading(const char* Name, THandle& Handle, bool& ThroughStandardInput) {
-  bool Fifo = false;
-  if (TError Code = CheckInputByName(Name, Fifo)) return Code;
+  bool Found = false;
+  struct stat Named;
+  if (TError Code = CheckNameAgainstRule(Name, false, Found, Named)) return Code;
   // From here the input is held by its descriptor, or not at all.
   ReleaseHeldFile(kNotOpenYet);
   const int Opened = sys::Open(Name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);

@@ -53,7 +53,8 @@ void InitTextFile(TTextFile& F, const char* Name);
 // error), with nothing buffered. Opening one cannot fail: a process without
 // the stream gets a handle whose every use fails.
 void OpenStandard(TTextFile& F, os::TStdStream Stream);
-// Checks the named file as OpenForReading will, without opening it. Gives
+// Checks the named file by its name, as OpenForReading does, without
+// opening it. Gives
 // true when opening it is a signal to another process (a FIFO, whose
 // writer waits for a reader): the file to write is then opened first.
 bool CheckBeforeReading(TTextFile& F);
