@@ -338,6 +338,34 @@ TEST_F(TextFileTest, CreatingTheFileThatIsOpenForReadingFailsWithSharingViolatio
   EXPECT_EQ(ReadFileBytes(Path("in")), "");
 }
 
+// A FIFO input is held from its check on, before its open, so that it may
+// not be written while the run is to read it; once it has been read and
+// closed, it is held no more. The test's own descriptor reads and writes
+// the FIFO, so that no open waits and the run finds a line to read.
+TEST_F(TextFileTest, AFifoCheckedBeforeItsOpenIsHeldUntilItIsClosed) {
+  ASSERT_EQ(mkfifo(Path("f").c_str(), 0644), 0);
+  const int Both = open(Path("f").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(Both, 0);
+  ASSERT_EQ(write(Both, "x\n", 2), 2);
+  TTextFile In, Out;
+  InitTextFile(In, Path("f").c_str());
+  InitTextFile(Out, Path("f").c_str());
+  EXPECT_TRUE(CheckBeforeReading(In));
+  CreateForWriting(Out);
+  EXPECT_EQ(PendingError(), 32u) << "written while it is to be read";
+  ForgetPendingError();
+  OpenForReading(In, UnopenedStandardInput());
+  TPaddedBuffer Line{};
+  ReadLine(In, Line);
+  EXPECT_EQ(TextOf(BytesOf(Line)), "x");
+  CloseFile(In);
+  ASSERT_EQ(PendingError(), 0u);
+  CreateForWriting(Out);
+  EXPECT_EQ(PendingError(), 0u) << "still held once read and closed";
+  CloseFile(Out);
+  close(Both);
+}
+
 TEST_F(TextFileTest, ADeviceIsOpenedWithoutTruncationAndFailsOnWrite) {
   TTextFile F;
   InitTextFile(F, "/dev/full");
