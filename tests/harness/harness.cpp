@@ -85,6 +85,15 @@ long NowMs() {
 
 namespace {
 
+// Where the sleeping process sleeps in the kernel (/proc/PID/wchan): a
+// running one, or one that has gone, gives no such place.
+std::string WaitChannel(pid_t Pid) {
+  std::ifstream In("/proc/" + std::to_string(Pid) + "/wchan");
+  std::string Where;
+  std::getline(In, Where);
+  return Where;
+}
+
 int OpenRedirect(const std::string& Path, bool Append) {
   int Fd = open(Path.c_str(), O_WRONLY | O_CREAT | (Append ? O_APPEND : O_TRUNC), 0644);
   Check(Fd >= 0, ("open " + Path).c_str());
@@ -368,16 +377,12 @@ void ResumeNumtail(TRunningNumtail& Run) {
 void FeedStdin(TRunningNumtail& Run, const std::string& Bytes) { Run.Stdin += Bytes; }
 
 bool WaitUntilWaitingForStdin(TRunningNumtail& Run) {
-  const std::string Wchan = "/proc/" + std::to_string(Run.Pid) + "/wchan";
   bool Waiting = false, Ended = false;
   Serve({&Run}, [&] {
     if (Run.Fed < Run.Stdin.size()) return false;
     // Only a sleeping process has a wait channel: one that asked poll
     // again and again without waiting would never show this one.
-    std::ifstream In(Wchan);
-    std::string Where;
-    std::getline(In, Where);
-    Waiting = Where == "do_sys_poll";
+    Waiting = WaitChannel(Run.Pid) == "do_sys_poll";
     const char State = ProcessState(Run.Pid);
     Ended = State == 'Z' || State == 0;
     return Waiting || Ended;
@@ -549,13 +554,7 @@ bool WaitUntilProcess(pid_t Pid, F Reached) {
 }  // namespace
 
 bool WaitUntilWaitingForFifoPartner(pid_t Pid) {
-  const std::string Wchan = "/proc/" + std::to_string(Pid) + "/wchan";
-  return WaitUntilProcess(Pid, [&] {
-    std::ifstream In(Wchan);
-    std::string Where;
-    std::getline(In, Where);
-    return Where == "wait_for_partner";
-  });
+  return WaitUntilProcess(Pid, [&] { return WaitChannel(Pid) == "wait_for_partner"; });
 }
 
 bool StopsBeforeItEnds(TRunningNumtail& Run) {
